@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash .ci/install-packages
 build=${QUILLSET_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLSET_SANITIZE="address;undefined" -DQUILLSET_BENCH=OFF > "$build.configure.log" 2>&1 \
+  -DQUILLSET_SANITIZE="address;undefined" -DQUILLSET_BENCH=OFF -DQUILLSET_WERROR=ON > "$build.configure.log" 2>&1 \
   || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j"$(nproc)"
 # Libraries we do not build (the archive plug-in, libmsi) are not instrumented: their own leaks are
@@ -20,7 +20,7 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
 # installer thread and its message handler) against the store's lock and the wait loop.
 tsan=${QUILLSET_TSAN_BUILD:-build-tsan}
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLSET_SANITIZE=thread -DQUILLSET_BENCH=OFF > "$tsan.configure.log" 2>&1 \
+  -DQUILLSET_SANITIZE=thread -DQUILLSET_BENCH=OFF -DQUILLSET_WERROR=ON > "$tsan.configure.log" 2>&1 \
   || { cat "$tsan.configure.log"; exit 1; }
 cmake --build "$tsan" -j"$(nproc)" --target qs_test_interp qs_test_commands qs_test_msi sample_plugin zep_lib
 ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" --timeout 600 -R '^(PluginCall|ExtractArchiveTest|WizardLoop|InstallerRunTest|HandlerTest|InstallerCommandsTest)\.'

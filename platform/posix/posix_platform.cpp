@@ -10,7 +10,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/posix/installer/posix_installer.h"
+#include "installer_service/installer_service.h"
 #include "platform/posix/layout.h"
 #include "platform/posix/machine_facts.h"
 #include "platform/posix/posix_dialogs.h"
@@ -75,7 +75,7 @@ class Implementation : public PosixPlatform {
         libraries_(paths_),
         http_(paths_),
         processes_(paths_),
-        installer_(installer::CreatePosixInstaller(files_, registry_, system_, paths_, layout_.installer)),
+        installer_(installer_service::CreatePosixInstaller(files_, registry_, system_, paths_, layout_.installer)),
         platform_{files_, system_, registry_, dialogs_, libraries_, http_, processes_, *installer_} {
     // A fresh prefix is a machine with an empty drive C:.
     if (!layout_.prefix.empty()) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "tests/commands/command_fixture.h"
-#include "tests/support/package_fixture.h"
+#include "tests/support/packages/package_fixture.h"
 
 namespace quillset::commands {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/posix/posix_platform.h"
 #include "platform/win_command_line.h"
 #include "platform/win_path.h"
-#include "tests/support/package_fixture.h"
+#include "tests/support/packages/package_fixture.h"
 #include "tests/support/setup_fixture.h"
 
 namespace quillset::testing {

@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "platform/posix/installer/install_lock.h"
+#include "installer_service/records/install_lock.h"
 #include "platform/posix/posix_platform.h"
-#include "tests/support/package_fixture.h"
+#include "tests/support/packages/package_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace quillset::msi {
@@ -182,7 +182,7 @@ TEST_F(InstallerRunTest, AFailureCarriesTheSystemText) {
 class BusyTwice : public platform::Installer {
  public:
   BusyTwice(platform::Installer& real, const std::string& records_folder, vars::VariableStore& variables)
-      : table_(*real.Bind()), other_installation_(std::make_unique<platform::posix::installer::InstallLock>(records_folder)) {
+      : table_(*real.Bind()), other_installation_(std::make_unique<installer_service::InstallLock>(records_folder)) {
     auto install = table_.MsiInstallProductA;
     table_.MsiInstallProductA = [this, install, &variables](platform::LPCSTR package, platform::LPCSTR command_line) {
       texts.push_back(variables.GetVariable(ui::kProgressTextVariable));
@@ -195,7 +195,7 @@ class BusyTwice : public platform::Installer {
 
  private:
   platform::InstallerFunctions table_;
-  std::unique_ptr<platform::posix::installer::InstallLock> other_installation_;
+  std::unique_ptr<installer_service::InstallLock> other_installation_;
 };
 
 TEST_F(InstallerRunTest, ABusyInstallerIsWaitedForWithDots) {

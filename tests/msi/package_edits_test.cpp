@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "tests/installer_database/test_package.h"
+#include "installer_service/tests/database/test_package.h"
 
 namespace quillset::msi {
 namespace {
