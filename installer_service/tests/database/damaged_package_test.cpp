@@ -30,7 +30,7 @@ TEST(DamagedPackages, OpenFailsWithACode) {
       {"header only", whole.substr(0, 512)},
       {"first sectors", whole.substr(0, 3000)},
       {"half", whole.substr(0, whole.size() / 2)},
-      {"fuzzer find", ReadFile(SourcePath("fuzz/corpus/fuzz_package_database/open_dereferences_null.msi"))},
+      {"fuzzer find", ReadFile(SourcePath("installer_service/fuzz/corpus/fuzz_package_database/open_dereferences_null.msi"))},
   };
   DatabaseApi api;
   for (const Case& c : cases) {
@@ -74,8 +74,8 @@ TEST(DamagedPackages, PackageDatabaseRejectsWithPackageError) {
 // afterwards with as many bytes is read by a child again and refused, not opened here, however
 // it was changed.
 TEST(DamagedPackages, APackageChangedAfterItsCheckIsCheckedAgain) {
-  const std::string sound = ReadFile(SourcePath("fuzz/corpus/fuzz_package_database/tiny.msi"));
-  const std::string damaged = ReadFile(SourcePath("fuzz/corpus/fuzz_package_database/open_dereferences_null.msi"));
+  const std::string sound = ReadFile(SourcePath("installer_service/fuzz/corpus/fuzz_package_database/tiny.msi"));
+  const std::string damaged = ReadFile(SourcePath("installer_service/fuzz/corpus/fuzz_package_database/open_dereferences_null.msi"));
   ASSERT_EQ(sound.size(), damaged.size());
   struct Case {
     std::string name;
