@@ -62,7 +62,7 @@ void SetComponentVisibility(Statement& statement) {
 
 CacheDataState DataState(Statement& statement) {
   auto& s = statement.services;
-  return {s.components, s.variables, s.persisted_variables, s.architecture_mode};
+  return {s.components, s.variables, s.records.persisted_variables, s.records.architecture_mode};
 }
 
 // The engine cache data in full, without the data folder, which belongs to the installation.

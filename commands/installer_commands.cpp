@@ -87,9 +87,9 @@ void ApplyChangesOrPatch(Statement& statement, bool patch) {
     context.prepare_offline_media();
   }
   const std::string temp = variables.GetVariable("TEMPDIR");
-  s.pending_properties.emplace_back("MSINTEMP", temp);
-  s.parameter_file.push_back("MSINTEMP");
-  s.parameter_file.push_back(temp);
+  s.records.pending_properties.emplace_back("MSINTEMP", temp);
+  s.records.parameter_file.push_back("MSINTEMP");
+  s.records.parameter_file.push_back(temp);
 
   msi::InstallerRunInputs inputs;
   std::string progress_dialog;
@@ -99,7 +99,7 @@ void ApplyChangesOrPatch(Statement& statement, bool patch) {
     inputs.package_path = platform::ExtractFilePath(msi_file) + platform::ChangeFileExt(package_name, ".msp");
   } else {
     if (s.localization.active()) {
-      s.pending_properties.emplace_back("ProductLanguage", std::to_string(script::LanguageIdOfName(s.localization.current_language())));
+      s.records.pending_properties.emplace_back("ProductLanguage", std::to_string(script::LanguageIdOfName(s.localization.current_language())));
       if (context.apply_language_edits) context.apply_language_edits(msi_file);
     }
     inputs.package_path = msi_file;
@@ -111,7 +111,7 @@ void ApplyChangesOrPatch(Statement& statement, bool patch) {
   }
   inputs.target_folder = variables.ExpandPath(variables.GetVariable("TARGETDIR"));
   inputs.product_code = variables.GetVariable("PRODUCTCODE");
-  inputs.parameter_text = vars::JoinSnapshotLines(s.parameter_file);
+  inputs.parameter_text = vars::JoinSnapshotLines(s.records.parameter_file);
   inputs.variables_text = variables.SaveVariables();
   inputs.data_folder = data_folder;
   inputs.registered_setup_folder = registered;

@@ -64,13 +64,13 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 void RecordProperty(EngineServices& services, const std::string& name, const std::string& value) {
   std::string encoded = vars::EncodeNewlines(value);
-  services.pending_properties.emplace_back(name, encoded);
-  services.parameter_file.push_back(name);
-  services.parameter_file.push_back(std::move(encoded));
+  services.records.pending_properties.emplace_back(name, encoded);
+  services.records.parameter_file.push_back(name);
+  services.records.parameter_file.push_back(std::move(encoded));
 }
 
 void AddEdit(Statement& statement, const std::string& header, Edit edit) {
-  auto& edits = statement.services.package_edits;
+  auto& edits = statement.services.records.package_edits;
   if (edit == Edit::kShortcut) {
     std::string name = Translated(statement, 2, 1);
     std::string description = Translated(statement, 4, 2);
@@ -94,7 +94,7 @@ void RecordInstallerSideStatement(Statement& statement) {
   const std::string header = services.script.RequiredCommandHeader(statement.number);
 
   AddEdit(statement, header, rule.edit);
-  if (statement.number < services.deferral.size()) services.deferral[statement.number] = "TRUE";
+  if (statement.number < services.records.deferral.size()) services.records.deferral[statement.number] = "TRUE";
   RecordProperty(services, "A" + header, "TRUE");
   for (size_t i = 0; i < rule.properties.size(); ++i) {
     if (rule.only_with_reference && statement.Parameter(rule.properties[i].parameter).find('$') == std::string::npos)

@@ -36,7 +36,24 @@ struct PackageEdits {
   std::vector<std::string> file_types;  // ProgId as stored, new ProgId, description
 };
 
-// References into the engine context; filled once per run.
+// What the script's statements record for the installer and for maintenance runs; the engine
+// owns one and starts it afresh with every run.
+struct ScriptRecords {
+  // The architecture mode, saved with the components.
+  std::string architecture_mode = "Win32";
+  // Variables kept for maintenance runs, in the order first seen.
+  std::vector<std::string> persisted_variables;
+  // Per statement "SKIP", "FALSE" (an installer-side statement not reached yet) or "TRUE".
+  std::vector<std::string> deferral;
+  // The properties for the package, in order.
+  PropertyList pending_properties;
+  // The parameter file's lines: alternately property name and value.
+  std::vector<std::string> parameter_file;
+  PackageEdits package_edits;
+};
+
+// What statements reach of the engine context. The engine builds it in one place; members are
+// named at the point of construction.
 struct EngineServices {
   platform::Platform& platform;
   vars::VariableStore& variables;
@@ -44,24 +61,15 @@ struct EngineServices {
   const script::MessageTable& messages;
   const script::Localization& localization;
   ui::Progress& progress;
-  // Variables kept for maintenance runs, in the order first seen.
-  std::vector<std::string>& persisted_variables;
   // The engine's temporary folder, with a trailing backslash.
   const std::string& temp_folder;
   // The generator of "Mathematics", one per run.
   RandomGenerator& random;
   // The archive library's wrapper, shared with start-up.
   media::SevenZipWrap& archives;
-  // The components, kept for the whole process, and the architecture mode saved with them.
+  // The components, kept for the whole process.
   ComponentModel& components;
-  std::string& architecture_mode;
-  // What installer-side statements record: per statement "SKIP", "FALSE" (not reached yet) or
-  // "TRUE"; the properties for the package; the parameter file's lines (alternately name and
-  // value); the package edits.
-  std::vector<std::string>& deferral;
-  PropertyList& pending_properties;
-  std::vector<std::string>& parameter_file;
-  PackageEdits& package_edits;
+  ScriptRecords& records;
   // The product identity "Transform Instance" renews; null in runs without an installer package.
   msi::InstanceContext* instance = nullptr;
   // What the installer statements need from the engine; null where a run has no installer.

@@ -57,7 +57,7 @@ void SetVariable(Statement& statement) {
   name = statement.ResultVariable(name);
   statement.Assign(name, value);
 
-  auto& persisted = statement.services.persisted_variables;
+  auto& persisted = statement.services.records.persisted_variables;
   if (persist && std::none_of(persisted.begin(), persisted.end(),
                               [&](const std::string& kept) { return vars::UpperCase(kept) == vars::UpperCase(name); }))
     persisted.push_back(name);

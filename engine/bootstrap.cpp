@@ -70,7 +70,7 @@ void ReadInstalledData(Engine& e, const std::string& folder) {
   ReadEngineCacheData(e, base + ".dat", commands::CacheDataRead::kLoad);
   KeepFirstDefinitions(e.components);
   e.components.set_installed_size(e.components.SelectedSize());
-  if (e.platform.files.FileExists(base + ".par")) e.run.parameter_file = ReadTextLines(e.platform.files, base + ".par");
+  if (e.platform.files.FileExists(base + ".par")) e.run.records.parameter_file = ReadTextLines(e.platform.files, base + ".par");
 }
 
 // An upgrade keeps the choices of the build it replaces, found in the registered cache folder.
@@ -149,7 +149,7 @@ void Bootstrap(Engine& e) {
     e.components.ClearComponents();
     e.components.DefineComponent(std::string(commands::kPredefinedComponent), "", true);
     e.components.set_installed_size(0);
-    e.run.parameter_file.clear();
+    e.run.records.parameter_file.clear();
     v.SetVariable("TARGETDIR", default_target, kBootstrap);
     v.SetVariable("STARTMENU", e.script.title, kBootstrap);
     v.SetVariable("ALLUSERS", vars::BoolText(AllUsersDefault(e.platform.system)), kBootstrap);

@@ -10,7 +10,7 @@
 namespace quillset::engine {
 
 commands::CacheDataState CacheDataOf(Engine& e) {
-  return {e.components, e.variables, e.run.persisted_variables, e.run.architecture_mode};
+  return {e.components, e.variables, e.run.records.persisted_variables, e.run.records.architecture_mode};
 }
 
 void ReadEngineCacheData(Engine& e, const std::string& path, commands::CacheDataRead mode) {

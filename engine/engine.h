@@ -61,26 +61,18 @@ struct RunState {
   } cache_variables;
   bool cache_writing_suppressed = false;
   bool cache_fully_written = false;
-  std::string architecture_mode = "Win32";
   std::string root_folder;
   std::string script_product_code;
-  // The label list and the per-statement deferral list of the compilation.
-  script::CompileTables compiled;
-  // Installer properties waiting to be written into the package, in order.
-  commands::PropertyList pending_properties;
-  // Variables kept for maintenance runs, in the order first seen.
-  std::vector<std::string> persisted_variables;
-  // The parameter file's lines: alternating property name and value.
-  std::vector<std::string> parameter_file;
-  // Shortcut and file type texts recorded for the package.
-  commands::PackageEdits package_edits;
+  // What the statements record for the installer and for maintenance runs.
+  commands::ScriptRecords records;
   // The product identity of the run and what a new instance has done to the package.
   msi::InstanceState instance;
 };
 
 class Engine {
  public:
-  explicit Engine(platform::Platform& platform);
+  // archive_library: the Windows path of zep.lib; empty for the one beside the engine.
+  explicit Engine(platform::Platform& platform, const std::string& archive_library = {});
 
   platform::Platform& platform;
   CommandLine command_line;
@@ -100,6 +92,8 @@ class Engine {
   commands::CommandTable commands;
   // What the installer statements reach of the engine; its progress state lives for the process.
   commands::InstallerCommandContext installer;
+  // What "Transform Instance" works on; the run connects its bootstrap.
+  msi::InstanceContext instance{run.instance, guids, startup.installer_package, {}};
   std::string title;  // the TITLE variable as copied before every statement
   bool logo_caption = false;  // KVORLOGO as copied before every statement
   int exit_code = 0;
@@ -114,6 +108,8 @@ class Engine {
   std::string WindowCaption() const;
   // An error message box; nothing is shown in silent runs.
   void ShowError(const std::string& text);
+  // What the statements reach of this engine, with the installer parts the run has connected.
+  commands::EngineServices Services();
   // The text of message-table line n.
   const std::string& Message(size_t n) const { return messages.Get(n); }
 };

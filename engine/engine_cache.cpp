@@ -112,7 +112,7 @@ void WriteCache(Engine& e, const std::string& folder) {
 
   const std::string data = folder + s.engine_base_name;
   WriteEngineCacheData(e, data + ".dat", true);
-  WriteTextLines(files, data + ".par", e.run.parameter_file);
+  WriteTextLines(files, data + ".par", e.run.records.parameter_file);
   if (e.localization.active())
     WriteTextLines(files, data + ".lan", {e.localization.current_language()});
   else
@@ -174,7 +174,7 @@ void WriteEngineCacheAtEnd(Engine& e) {
   auto& files = e.platform.files;
   const std::string folder = InstalledDataFolder(e);
   SetCacheAttributes(e, folder, true);
-  if (e.run.persisted_variables.empty()) return;
+  if (e.run.records.persisted_variables.empty()) return;
   const std::string data = folder + e.startup.engine_base_name + ".dat";
   // Only a full write creates anything: a run that installed nothing leaves no folder behind.
   if (e.run.cache_fully_written) {

@@ -213,8 +213,10 @@ class EngineRun {
     Trace("    </Variables>");
 
     Trace("    <CompileScript>");
-    script::CompileResult compiled = script::Compile(e_.script, e_.variables, e_.run.compiled);
+    script::CompileTables tables;
+    script::CompileResult compiled = script::Compile(e_.script, e_.variables, tables);
     if (compiled.result != script::kCompiledSuccessfully) throw HaltRun{kExitCompileFailure};
+    e_.run.records.deferral = std::move(tables.deferral);
     Trace("    </CompileScript>");
 
     e_.variables.manager().Clear();
@@ -265,26 +267,8 @@ class EngineRun {
 
   // False when a run-time error ended the statements.
   bool RunStatements() {
-    commands::EngineServices services{e_.platform,
-                                      e_.variables,
-                                      e_.script,
-                                      e_.messages,
-                                      e_.localization,
-                                      e_.progress,
-                                      e_.run.persisted_variables,
-                                      e_.startup.temp_folder,
-                                      e_.random,
-                                      e_.archives,
-                                      e_.components,
-                                      e_.run.architecture_mode,
-                                      e_.run.compiled.deferral,
-                                      e_.run.pending_properties,
-                                      e_.run.parameter_file,
-                                      e_.run.package_edits};
-    msi::InstanceContext instance{e_.run.instance, e_.guids, e_.startup.installer_package, [this] { Bootstrap(); }};
-    services.instance = &instance;
     ConnectInstallerStatements();
-    services.installer = &e_.installer;
+    commands::EngineServices services = e_.Services();
     interp::LoopHooks hooks;
     hooks.refresh = [this] { RefreshBeforeStatement(e_); };
     hooks.plugin_library_path = [this](size_t n, const std::string& library) {
@@ -322,18 +306,18 @@ class EngineRun {
       return msi::PackageEditor(*functions, package);
     };
     c.apply_pending_properties = [this, editor](const std::string& package) {
-      if (auto edits = editor(package)) edits->WritePendingProperties(e_.run.pending_properties, e_.run.instance, e_.guids);
+      if (auto edits = editor(package)) edits->WritePendingProperties(e_.run.records.pending_properties, e_.run.instance, e_.guids);
     };
     c.apply_platform_edits = [this, editor](const std::string& package) {
       if (auto edits = editor(package)) {
-        edits->ApplyPlatform(e_.run.architecture_mode);
+        edits->ApplyPlatform(e_.run.records.architecture_mode);
         edits->MarkWordCount();
       }
     };
     c.apply_language_edits = [this, editor](const std::string& package) {
       if (auto edits = editor(package)) {
-        edits->ApplyShortcutEdits(e_.run.package_edits.shortcuts);
-        edits->ApplyFileTypeEdits(e_.run.package_edits.file_types);
+        edits->ApplyShortcutEdits(e_.run.records.package_edits.shortcuts);
+        edits->ApplyFileTypeEdits(e_.run.records.package_edits.file_types);
       }
     };
   }
@@ -358,9 +342,9 @@ class EngineRun {
     for (size_t n = 0; n < e_.script.statement_count(); ++n) {
       std::string header = e_.script.CommandHeader(n);
       if (header.empty()) continue;
-      e_.run.pending_properties.emplace_back("A" + header, "FALSE");
-      e_.run.parameter_file.push_back("A" + header);
-      e_.run.parameter_file.push_back("FALSE");
+      e_.run.records.pending_properties.emplace_back("A" + header, "FALSE");
+      e_.run.records.parameter_file.push_back("A" + header);
+      e_.run.records.parameter_file.push_back("FALSE");
     }
   }
 
@@ -383,16 +367,35 @@ class EngineRun {
 
 }  // namespace
 
-Engine::Engine(platform::Platform& p)
+Engine::Engine(platform::Platform& p, const std::string& archive_library)
     : platform(p),
       trace(p.files, p.system),
-      archives(p.libraries, platform::ExtractFilePath(p.system.ExecutablePath()) + "zep.lib") {
+      archives(p.libraries, archive_library.empty()
+                                ? platform::ExtractFilePath(p.system.ExecutablePath()) + "zep.lib"
+                                : archive_library) {
+  instance.bootstrap = [this] { Bootstrap(*this); };
   commands::RegisterStringCommands(commands);
   commands::RegisterArchiveCommands(commands);
   commands::RegisterComponentCommands(commands);
   commands::RegisterInstallerSideCommands(commands);
   commands::RegisterInstanceCommands(commands);
   commands::RegisterInstallerCommands(commands);
+}
+
+commands::EngineServices Engine::Services() {
+  return {.platform = platform,
+          .variables = variables,
+          .script = script,
+          .messages = messages,
+          .localization = localization,
+          .progress = progress,
+          .temp_folder = startup.temp_folder,
+          .random = random,
+          .archives = archives,
+          .components = components,
+          .records = run.records,
+          .instance = &instance,
+          .installer = &installer};
 }
 
 std::string Engine::WindowCaption() const {

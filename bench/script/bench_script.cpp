@@ -94,25 +94,12 @@ struct ScriptRunner {
     auto loaded = script::LoadScript(text);
     if (!loaded.ok) throw std::runtime_error(loaded.error);
     e.script = std::move(loaded.script);
-    script::CompileResult compiled = script::Compile(e.script, e.variables, e.run.compiled);
+    script::CompileTables tables;
+    script::CompileResult compiled = script::Compile(e.script, e.variables, tables);
     if (compiled.result != script::kCompiledSuccessfully) throw std::runtime_error(compiled.message);
+    e.run.records.deferral = std::move(tables.deferral);
     e.variables.SetVariable("SILENT", "TRUE", "bench");
-    commands::EngineServices services{e.platform,
-                                      e.variables,
-                                      e.script,
-                                      e.messages,
-                                      e.localization,
-                                      e.progress,
-                                      e.run.persisted_variables,
-                                      e.startup.temp_folder,
-                                      e.random,
-                                      e.archives,
-                                      e.components,
-                                      e.run.architecture_mode,
-                                      e.run.compiled.deferral,
-                                      e.run.pending_properties,
-                                      e.run.parameter_file,
-                                      e.run.package_edits};
+    commands::EngineServices services = e.Services();
     size_t statements = 0;
     interp::LoopHooks hooks;
     hooks.refresh = [&] {

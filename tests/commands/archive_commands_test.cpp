@@ -20,8 +20,7 @@ class ExtractArchiveTest : public CommandFixture {
  protected:
   ExtractArchiveTest() {
     // zep.lib maps drive C: by the process's prefix, as it does in a setup.
-    setenv("QUILLSET_PREFIX", prefix_.path().c_str(), 1);
-    RegisterArchiveCommands(table_);
+    setenv("QUILLSET_PREFIX", fixture_.prefix.path().c_str(), 1);
     WriteFile(source_ / "docs/readme.txt", "read me");
     WriteFile(source_ / "top.txt", "top");
     SevenZip({"a", "-bd", archive_ / "plain.7z", "docs", "top.txt"});
@@ -34,14 +33,14 @@ class ExtractArchiveTest : public CommandFixture {
     ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
   }
   ~ExtractArchiveTest() override { unsetenv("QUILLSET_PREFIX"); }
-  std::string Windows(const std::string& host) const { return host_->paths().ToWindows(host); }
+  std::string Windows(const std::string& host) const { return fixture_.host->paths().ToWindows(host); }
 
   testing::TempDir source_;
   testing::TempDir archive_;
 };
 
 TEST_F(ExtractArchiveTest, ExtractsBelowANewFolderKeepingOrDroppingTheArchiveFolders) {
-  variables_.SetVariable("ARCHIVES", Windows(archive_.path()), "test");
+  engine_.variables.SetVariable("ARCHIVES", Windows(archive_.path()), "test");
   Run({{"Extract 7Zip Archive", {"$ARCHIVES$\\\\plain.7z", "C:\\\\deep\\new\\kept", "outcome", "", "TRUE", "TRUE"}},
        {"Extract 7Zip Archive", {"$ARCHIVES$\\plain.7z", "C:\\flat", "", "", "TRUE", "false"}}});
   EXPECT_EQ(ReadFile(DriveC("deep/new/kept/docs/readme.txt")), "read me");
@@ -50,13 +49,13 @@ TEST_F(ExtractArchiveTest, ExtractsBelowANewFolderKeepingOrDroppingTheArchiveFol
   EXPECT_FALSE(fs::exists(DriveC("flat/docs")));
   // The result variable did not exist: it is created under the upper-case name.
   EXPECT_EQ(Var("OUTCOME"), "SUCCESS");
-  EXPECT_FALSE(progress_.background_work());
+  EXPECT_FALSE(engine_.progress.background_work());
   std::string last = Var(ui::kProgressTextVariable);
   EXPECT_TRUE(last == "readme.txt, 100% complete" || last == "top.txt, 100% complete") << last;
 }
 
 TEST_F(ExtractArchiveTest, TheResultVariableReceivesTheArchiveErrorText) {
-  variables_.SetVariable("PW", "secret", "test");
+  engine_.variables.SetVariable("PW", "secret", "test");
   const std::string locked = Windows(archive_ / "locked.7z");
   Run({{"Extract 7Zip Archive", {locked, "C:\\right", "good", "$PW$", "TRUE", "TRUE"}},
        {"Extract 7Zip Archive", {locked, "C:\\wrong", "bad", "guess", "TRUE", "TRUE"}},
@@ -68,11 +67,11 @@ TEST_F(ExtractArchiveTest, TheResultVariableReceivesTheArchiveErrorText) {
 }
 
 TEST_F(ExtractArchiveTest, ACancelStopsTheExtractionThroughTheLibrary) {
-  progress_.SetCancel(true);
+  engine_.progress.SetCancel(true);
   Run({{"Extract 7Zip Archive", {Windows(archive_ / "plain.7z"), "C:\\cancelled", "outcome", "", "TRUE", "TRUE"}}});
   EXPECT_EQ(Var("OUTCOME").substr(0, 1), "#");
   EXPECT_FALSE(fs::exists(DriveC("cancelled/top.txt")));
-  EXPECT_FALSE(progress_.background_work());
+  EXPECT_FALSE(engine_.progress.background_work());
 }
 
 TEST(ExtractionProgress, PercentStartsAboveZeroAndNeverPassesAHundred) {

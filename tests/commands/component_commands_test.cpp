@@ -16,31 +16,27 @@ using testing::WriteFile;
 
 class ComponentCommandsTest : public CommandFixture {
  protected:
-  ComponentCommandsTest() {
-    RegisterComponentCommands(table_);
-    RegisterStringCommands(table_);
-  }
   std::string State(const std::string& name) const {
-    int64_t index = components_.ComponentIndex(name);
-    return index < 0 ? "undefined" : components_.states()[static_cast<size_t>(index)];
+    int64_t index = engine_.components.ComponentIndex(name);
+    return index < 0 ? "undefined" : engine_.components.states()[static_cast<size_t>(index)];
   }
 };
 
 TEST_F(ComponentCommandsTest, DefinitionsTranslateTheNameAndKeepTheSizeUnderIt) {
-  components_.SetDefinitions({"Program", "1000"});
+  engine_.components.SetDefinitions({"Program", "1000"});
   // Slots 1 and 2 of the first statement: the name and the description.
-  localization_.SetLists("German", {"{00000000-0000-4000-8000-000000000001}", ""}, {"", ""}, {"Program", "Files"},
+  engine_.localization.SetLists("German", {"{00000000-0000-4000-8000-000000000001}", ""}, {"", ""}, {"Program", "Files"},
                          {"Programm", "Dateien"});
-  localization_.SetCurrentLanguage("German");
-  variables_.SetVariable("YES", "TRUE", "test");
+  engine_.localization.SetCurrentLanguage("German");
+  engine_.variables.SetVariable("YES", "TRUE", "test");
   Run({{"Define Component", {"Program", "-1", "Files"}},
        {"Define Component", {"Docs", "$YES$", ""}},  // truth as stored: no substitution
        {"Get Component Space", {"Programm", "size"}},
        {"Get Component State", {"Programm", "$state$"}},
        {"Get Component State", {"Docs", "docs"}}});
-  EXPECT_EQ(components_.names(), (std::vector<std::string>{"Programm", "Docs"}));
-  EXPECT_EQ(components_.GetComponentDescription("Programm"), "Dateien");
-  EXPECT_EQ(components_.definitions(),
+  EXPECT_EQ(engine_.components.names(), (std::vector<std::string>{"Programm", "Docs"}));
+  EXPECT_EQ(engine_.components.GetComponentDescription("Programm"), "Dateien");
+  EXPECT_EQ(engine_.components.definitions(),
             (std::vector<std::string>{"Program", "1000", "Programm", "1000", "Docs", "0"}));
   EXPECT_EQ(Var("SIZE"), "1000");
   EXPECT_EQ(Var("STATE"), "TRUE");
@@ -48,7 +44,7 @@ TEST_F(ComponentCommandsTest, DefinitionsTranslateTheNameAndKeepTheSizeUnderIt) 
 }
 
 TEST_F(ComponentCommandsTest, ResultsOfUndefinedOrEmptyNames) {
-  components_.SetDefinitions({"Big", "4096", "Broken", "lots", "Loose", "12"});
+  engine_.components.SetDefinitions({"Big", "4096", "Broken", "lots", "Loose", "12"});
   Run({{"Define Component", {"Big", "TRUE", ""}},
        {"Define Component", {"Small", "FALSE", ""}},
        {"Set Component Space", {"Small", "$N$"}},  // no integer: nothing
@@ -62,18 +58,18 @@ TEST_F(ComponentCommandsTest, ResultsOfUndefinedOrEmptyNames) {
   EXPECT_EQ(Var("GHOST"), "FALSE");
   EXPECT_EQ(Var("LOOSE"), "12");
   EXPECT_EQ(Var("TOTAL"), "4096");
-  EXPECT_EQ(components_.GetComponentSize("Small"), 0);
-  EXPECT_TRUE(components_.deleted().empty() && components_.locked().empty() && components_.hidden().empty());
+  EXPECT_EQ(engine_.components.GetComponentSize("Small"), 0);
+  EXPECT_TRUE(engine_.components.deleted().empty() && engine_.components.locked().empty() && engine_.components.hidden().empty());
   // A size that is no integer fails the statement that asks for it.
   EXPECT_THROW(Run({{"Get Component Space", {"Broken", "broken"}}}), vars::IntegerConversionError);
 }
 
 TEST_F(ComponentCommandsTest, SavedSelectionsHoldTheModelAndTheKeptVariables) {
-  variables_.SetVariable("NEWLINE", "\r\n", "test");
-  variables_.SetVariable("TARGETDIR", "C:\\App\\", "test");
-  variables_.SetVariable("ALLUSERS", "TRUE", "test");
-  variables_.SetVariable("STARTMENU", "App", "test");
-  variables_.SetVariable("HERE", "C:\\", "test");
+  engine_.variables.SetVariable("NEWLINE", "\r\n", "test");
+  engine_.variables.SetVariable("TARGETDIR", "C:\\App\\", "test");
+  engine_.variables.SetVariable("ALLUSERS", "TRUE", "test");
+  engine_.variables.SetVariable("STARTMENU", "App", "test");
+  engine_.variables.SetVariable("HERE", "C:\\", "test");
   Run({{"Define Component", {"A", "TRUE", ""}},
        {"Define Component", {"B", "FALSE", ""}},
        {"Define Component", {"C", "TRUE", ""}},
@@ -86,9 +82,9 @@ TEST_F(ComponentCommandsTest, SavedSelectionsHoldTheModelAndTheKeptVariables) {
             "C:\\App\\\r\nTRUE\r\nApp\r\n\r\nKEEP\r\none$NEWLINE$two\r\nKVOR64WOW\r\nWin32\r\nOVERRIDECACHE\r\n\r\n");
 
   // Loading merges: states of the components defined now, the three lists, the variables.
-  variables_.SetVariable("TARGETDIR", "C:\\Other\\", "test");
-  variables_.SetVariable("KEEP", "changed", "test");
-  persisted_.clear();
+  engine_.variables.SetVariable("TARGETDIR", "C:\\Other\\", "test");
+  engine_.variables.SetVariable("KEEP", "changed", "test");
+  records_.persisted_variables.clear();
   Run({{"Set Component State", {"A", "FALSE"}},
        {"Set Component Visibility", {"C", "TRUE"}},
        {"Define Component", {"D", "TRUE", ""}},
@@ -97,13 +93,13 @@ TEST_F(ComponentCommandsTest, SavedSelectionsHoldTheModelAndTheKeptVariables) {
        {"Load Feature Selections", {"C:\\missing.sel"}}});
   EXPECT_EQ(State("A"), "TRUE");
   EXPECT_EQ(State("D"), "TRUE");
-  EXPECT_EQ(components_.hidden(), std::vector<std::string>{"C"});
-  EXPECT_EQ(components_.locked(), std::vector<std::string>{"B"});
-  EXPECT_TRUE(components_.deleted().empty());
-  EXPECT_EQ(components_.definitions().size(), 8u);  // the file's definitions are ignored
+  EXPECT_EQ(engine_.components.hidden(), std::vector<std::string>{"C"});
+  EXPECT_EQ(engine_.components.locked(), std::vector<std::string>{"B"});
+  EXPECT_TRUE(engine_.components.deleted().empty());
+  EXPECT_EQ(engine_.components.definitions().size(), 8u);  // the file's definitions are ignored
   EXPECT_EQ(Var("TARGETDIR"), "C:\\App\\");
   EXPECT_EQ(Var("KEEP"), "one$NEWLINE$two");
-  EXPECT_EQ(persisted_, std::vector<std::string>{"KEEP"});
+  EXPECT_EQ(records_.persisted_variables, std::vector<std::string>{"KEEP"});
 }
 
 TEST_F(ComponentCommandsTest, LoadingAForeignSelectionTakesOnlyWhatItNames) {
@@ -114,16 +110,16 @@ TEST_F(ComponentCommandsTest, LoadingAForeignSelectionTakesOnlyWhatItNames) {
        {"Define Component", {"B", "TRUE", ""}},
        {"Define Component", {"C", "FALSE", ""}},
        {"Load Feature Selections", {"C:\\foreign.sel"}}});
-  EXPECT_EQ(components_.ComponentIndex("Ghost"), -1);
+  EXPECT_EQ(engine_.components.ComponentIndex("Ghost"), -1);
   EXPECT_EQ(State("A"), "FALSE");
   EXPECT_EQ(State("B"), "TRUE");  // the file has no state for it
   EXPECT_EQ(State("C"), "FALSE");
-  EXPECT_EQ(components_.GetComponentSize("A"), 0);
+  EXPECT_EQ(engine_.components.GetComponentSize("A"), 0);
   EXPECT_EQ(Var("STARTMENU"), "Menu");
   EXPECT_EQ(Var("COLOUR"), "red");
-  EXPECT_EQ(architecture_, "x64");
+  EXPECT_EQ(records_.architecture_mode, "x64");
   EXPECT_EQ(Var("OVERRIDECACHE"), "C:\\Cache\\");
-  EXPECT_EQ(persisted_, std::vector<std::string>{"Colour"});
+  EXPECT_EQ(records_.persisted_variables, std::vector<std::string>{"Colour"});
 }
 
 TEST_F(ComponentCommandsTest, ASelectionThatCannotBeWrittenFailsTheStatement) {

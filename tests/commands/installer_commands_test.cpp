@@ -20,7 +20,6 @@ const char kProduct[] = "{7D1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E50}";
 class InstallerCommandsTest : public CommandFixture {
  protected:
   InstallerCommandsTest() {
-    RegisterInstallerCommands(table_);
     std::string built =
         testing::BuildPackage(work_.path(), "applied", testing::OneFileWxs(kProduct, "Applied"), {{"main.txt", "main"}});
     fs::create_directories(DriveC("setup/data"));
@@ -32,13 +31,13 @@ class InstallerCommandsTest : public CommandFixture {
     context_.data_folder = &data_folder_;
     context_.support_folder = "C:\\setup\\support\\";
     context_.changes_applied = [this](bool install, bool remove) { applied_.push_back(install && !remove); };
-    installer_ = &context_;
+    fixture_.installer = &context_;
     for (auto [name, value] : {std::pair{"MSIFILE", "C:\\setup\\support\\applied.msi"}, {"TITLE", "Applied"},
                                {"PRODUCTCODE", kProduct}, {"TARGETDIR", "C:\\Apps\\Applied\\"},
                                {"TEMPDIR", "C:\\tmp\\"}, {"ALLUSERS", "TRUE"}, {"MAINTENANCE", "FALSE"}})
-      variables_.SetVariable(name, value, "test");
+      engine_.variables.SetVariable(name, value, "test");
   }
-  bool Installed() { return host_->platform().installer.Bind()->MsiQueryProductStateA(kProduct) == 5; }
+  bool Installed() { return platform().installer.Bind()->MsiQueryProductStateA(kProduct) == 5; }
 
   testing::TempDir work_;
   std::string data_folder_;
@@ -54,8 +53,8 @@ TEST_F(InstallerCommandsTest, InstallQueryAndRemove) {
   EXPECT_EQ(Var("PRESENT"), "TRUE");
   EXPECT_TRUE(Installed());
   // The installer properties recorded for the package and the parameter file.
-  ASSERT_FALSE(pending_properties_.empty());
-  EXPECT_EQ(pending_properties_.back(), (std::pair<std::string, std::string>{"MSINTEMP", "C:\\tmp\\"}));
+  ASSERT_FALSE(records_.pending_properties.empty());
+  EXPECT_EQ(records_.pending_properties.back(), (std::pair<std::string, std::string>{"MSINTEMP", "C:\\tmp\\"}));
   EXPECT_EQ(applied_, std::vector<bool>{true});
 
   Run({{"Apply Changes", {"Progress", "gone", "FALSE", "TRUE"}}, {"Is MSI Setup Installed", {kProduct, "present"}}});
@@ -66,8 +65,8 @@ TEST_F(InstallerCommandsTest, InstallQueryAndRemove) {
 }
 
 TEST_F(InstallerCommandsTest, MissingSourcesInASilentMaintenanceRunCancel) {
-  variables_.SetVariable("MAINTENANCE", "TRUE", "test");
-  variables_.SetSilent(true);
+  engine_.variables.SetVariable("MAINTENANCE", "TRUE", "test");
+  engine_.variables.SetSilent(true);
   Run({{"Apply Changes", {"Progress", "result", "TRUE", "FALSE"}}});
   EXPECT_EQ(Var("RESULT"), "CANCEL");
   EXPECT_EQ(Var("LASTERROR"), "Original setup sources required to complete operation, sources not found");
@@ -105,8 +104,8 @@ struct CancelOnceAFileIsThere {
 
 TEST_F(InstallerCommandsTest, ACancelDuringTheInstallationLeavesNothingBehind) {
   fs::copy_file(DriveC("setup/support/applied.msi"), DriveC("setup/data/applied.msi"));
-  CancelOnceAFileIsThere cancel{.variables = &variables_, .file = DriveC("Program Files (x86)/Applied/main.txt")};
-  platform::InstallerFunctions& service = *host_->platform().installer.Bind();
+  CancelOnceAFileIsThere cancel{.variables = &engine_.variables, .file = DriveC("Program Files (x86)/Applied/main.txt")};
+  platform::InstallerFunctions& service = *platform().installer.Bind();
   auto set_handler = service.MsiSetExternalUIA;
   service.MsiSetExternalUIA = [&](platform::INSTALLUI_HANDLERA handler, platform::DWORD filter, void* context) {
     cancel.engine_handler = handler;
@@ -119,7 +118,7 @@ TEST_F(InstallerCommandsTest, ACancelDuringTheInstallationLeavesNothingBehind) {
   EXPECT_FALSE(fs::exists(DriveC("Program Files (x86)/Applied")));
   EXPECT_FALSE(Installed());
   EXPECT_TRUE(applied_.empty()) << "no engine cache for a cancelled installation";
-  EXPECT_FALSE(fs::exists(*host_->paths().ToHost(host_->platform().system.TempFolder() + kProduct)))
+  EXPECT_FALSE(fs::exists(*fixture_.host->paths().ToHost(platform().system.TempFolder() + kProduct)))
       << "the property exchange file is gone";
 }
 

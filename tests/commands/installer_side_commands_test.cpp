@@ -15,18 +15,16 @@ constexpr const char* kHeader = "DC98F967";
 class InstallerSideTest : public CommandFixture {
  protected:
   InstallerSideTest() {
-    RegisterInstallerSideCommands(table_);
-    RegisterStringCommands(table_);
-    variables_.SetVariable("TARGETDIR", "C:\\App\\", "test");
-    variables_.SetVariable("NAME", "demo", "test");
-    variables_.SetVariable("NEWLINE", "\r\n", "test");
+    engine_.variables.SetVariable("TARGETDIR", "C:\\App\\", "test");
+    engine_.variables.SetVariable("NAME", "demo", "test");
+    engine_.variables.SetVariable("NEWLINE", "\r\n", "test");
   }
   // The parameter file must hold the same pairs as the pending property list.
   void ExpectParameterFileMatches() {
-    ASSERT_EQ(parameter_file_.size(), pending_properties_.size() * 2);
-    for (size_t i = 0; i < pending_properties_.size(); ++i) {
-      EXPECT_EQ(parameter_file_[2 * i], pending_properties_[i].first);
-      EXPECT_EQ(parameter_file_[2 * i + 1], pending_properties_[i].second);
+    ASSERT_EQ(records_.parameter_file.size(), records_.pending_properties.size() * 2);
+    for (size_t i = 0; i < records_.pending_properties.size(); ++i) {
+      EXPECT_EQ(records_.parameter_file[2 * i], records_.pending_properties[i].first);
+      EXPECT_EQ(records_.parameter_file[2 * i + 1], records_.pending_properties[i].second);
     }
   }
 };
@@ -80,28 +78,28 @@ TEST_F(InstallerSideTest, EachCommandRecordsItsParameterProperties) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    pending_properties_.clear();
-    parameter_file_.clear();
+    records_.pending_properties.clear();
+    records_.parameter_file.clear();
     Run({{"Set Variable", {"X", "1"}}, {c.command, c.parameters, kHeader}});
-    EXPECT_EQ(deferral_, (std::vector<std::string>{"SKIP", "TRUE"}));
+    EXPECT_EQ(records_.deferral, (std::vector<std::string>{"SKIP", "TRUE"}));
     PropertyList expected = {{"ADC98F967", "TRUE"}};
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-    EXPECT_EQ(pending_properties_, expected);
+    EXPECT_EQ(records_.pending_properties, expected);
     ExpectParameterFileMatches();
   }
 }
 
 TEST_F(InstallerSideTest, ShortcutsAndAdvertisedFileTypesAddTheirTranslatedTexts) {
-  localization_.SetLists("German",
+  engine_.localization.SetLists("German",
                          {"{00000000-0000-4000-8000-000000000001}", "", "{00000000-0000-4000-8000-000000000002}", ""},
                          {"", "", "", ""}, {"", "", "", ""},
                          {"Deinstallieren Produkt", "Entfernt es", "Demo.Datei", "Eine Datei"});
-  localization_.SetCurrentLanguage("German");
+  engine_.localization.SetCurrentLanguage("German");
   Run({{"Create Shortcut", {"Uninstall", "Uninstall Product", "C:\\Menu", "Removes it", "", "", "", "", ""}, "0000000A"},
        {"Advertised File Type", {"Demo.File", "", "A file"}, "0000000B"}});
-  EXPECT_EQ(package_edits_.shortcuts,
+  EXPECT_EQ(records_.package_edits.shortcuts,
             (std::vector<std::string>{"P0000000A_1", "Deinst~1|Deinstallieren Produkt", "Entfernt es"}));
-  EXPECT_EQ(package_edits_.file_types, (std::vector<std::string>{"Demo.File", "Demo.Datei", "Eine Datei"}));
+  EXPECT_EQ(records_.package_edits.file_types, (std::vector<std::string>{"Demo.File", "Demo.Datei", "Eine Datei"}));
 }
 
 TEST(ShortcutNameLine, ShortNameIsTheTrimmedFirstSixCharacters) {
@@ -125,9 +123,9 @@ TEST_F(InstallerSideTest, AStatementWithoutHeaderFailsAndRecordsNothing) {
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "Unable to obtain command headers. Please rebuild your project.");
   }
-  EXPECT_EQ(deferral_, std::vector<std::string>{"FALSE"});
-  EXPECT_TRUE(pending_properties_.empty());
-  EXPECT_TRUE(parameter_file_.empty());
+  EXPECT_EQ(records_.deferral, std::vector<std::string>{"FALSE"});
+  EXPECT_TRUE(records_.pending_properties.empty());
+  EXPECT_TRUE(records_.parameter_file.empty());
 }
 
 }  // namespace

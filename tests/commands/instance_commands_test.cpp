@@ -18,12 +18,11 @@ class SequenceGuids : public msi::GuidSource {
 class TransformInstanceTest : public CommandFixture {
  protected:
   TransformInstanceTest() {
-    RegisterInstanceCommands(table_);
     state_.product_code = "{11111111-1111-1111-1111-111111111111}";
     state_.revision_code = "{22222222-2222-2222-2222-222222222222}";
     state_.identifiers_renewed = true;  // as a former transform leaves it
     testing::WriteFile(DriveC("setup.msi"), "package");
-    instance_ = &context_;
+    fixture_.instance = &context_;
   }
   void Transform() { Run({{"Transform Instance", {}}}); }
 
@@ -33,12 +32,12 @@ class TransformInstanceTest : public CommandFixture {
   int bootstraps_ = 0;
   msi::InstanceContext context_{state_, guids_, package_, [this] {
                                   ++bootstraps_;
-                                  msi::DefineProductIdentity(variables_, state_);
+                                  msi::DefineProductIdentity(engine_.variables, state_);
                                 }};
 };
 
 TEST_F(TransformInstanceTest, ANewInstanceTakesNewCodesAndRunsTheBootstrapAgain) {
-  variables_.SetVariable("NEWINSTANCE", "true", "test");
+  engine_.variables.SetVariable("NEWINSTANCE", "true", "test");
   Transform();
   EXPECT_EQ(state_.product_code, "{00000000-0000-0000-0000-000000000001}");
   EXPECT_EQ(state_.revision_code, "{00000000-0000-0000-0000-000000000002}");
@@ -51,10 +50,10 @@ TEST_F(TransformInstanceTest, ANewInstanceTakesNewCodesAndRunsTheBootstrapAgain)
 
 TEST_F(TransformInstanceTest, NothingHappensOutsideANewInstanceOrBesideAPatch) {
   for (const char* value : {"FALSE", "", "1"}) {
-    variables_.SetVariable("NEWINSTANCE", value, "test");
+    engine_.variables.SetVariable("NEWINSTANCE", value, "test");
     Transform();
   }
-  variables_.SetVariable("NEWINSTANCE", "TRUE", "test");
+  engine_.variables.SetVariable("NEWINSTANCE", "TRUE", "test");
   testing::WriteFile(DriveC("setup.msp"), "patch");
   Transform();
   EXPECT_EQ(state_.product_code, "{11111111-1111-1111-1111-111111111111}");

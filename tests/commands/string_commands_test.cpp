@@ -15,36 +15,33 @@
 namespace quillset::commands {
 namespace {
 
-class StringCommandsTest : public CommandFixture {
- protected:
-  StringCommandsTest() { RegisterStringCommands(table_); }
-};
+class StringCommandsTest : public CommandFixture {};
 
 // ---- Set Variable ----
 
 TEST_F(StringCommandsTest, SetVariableExpandsTheValueAndNamesTheVariableBareOrAsReference) {
-  variables_.SetVariable("TargetDir", "old", "test");
+  engine_.variables.SetVariable("TargetDir", "old", "test");
   Run({{"Set Variable", {"title", "Demo"}},
        {"Set Variable", {"$TARGETDIR$", "$TITLE$ Setup"}},
        {"Set Variable", {"$fresh$", "x"}}});
   EXPECT_EQ(Var("TITLE"), "Demo");
   EXPECT_EQ(Var("TARGETDIR"), "Demo Setup");
-  EXPECT_FALSE(variables_.Exists("$TARGETDIR$"));
+  EXPECT_FALSE(engine_.variables.Exists("$TARGETDIR$"));
   // A new variable takes its name in upper case; an existing one keeps its spelling.
   std::vector<std::string> all;
-  variables_.manager().GetAll(all);
+  engine_.variables.manager().GetAll(all);
   for (const char* name : {"TITLE", "FRESH", "TargetDir"})
     EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
 }
 
 TEST_F(StringCommandsTest, SetVariablePersistsOnlyWithTheExactTrueFlagAndOnce) {
-  persisted_ = {"KeptBefore"};
+  records_.persisted_variables = {"KeptBefore"};
   Run({{"Set Variable", {"USERDIR$KVOR$KVOR$TRUE", "a"}},
        {"Set Variable", {"userdir$KVOR$KVOR$TRUE", "b"}},
        {"Set Variable", {"OTHER$KVOR$KVOR$FALSE", "c"}},
        {"Set Variable", {"LOWER$KVOR$KVOR$true", "d"}},
        {"Set Variable", {"$KEPTBEFORE$$KVOR$KVOR$TRUE", "e"}}});
-  EXPECT_EQ(persisted_, (std::vector<std::string>{"KeptBefore", "USERDIR"}));
+  EXPECT_EQ(records_.persisted_variables, (std::vector<std::string>{"KeptBefore", "USERDIR"}));
   EXPECT_EQ(Var("USERDIR"), "b");
   EXPECT_EQ(Var("OTHER"), "c");
   EXPECT_EQ(Var("LOWER"), "d");
@@ -52,13 +49,13 @@ TEST_F(StringCommandsTest, SetVariablePersistsOnlyWithTheExactTrueFlagAndOnce) {
 }
 
 TEST_F(StringCommandsTest, SetVariableOfProgressPublishesTextAndPosition) {
-  variables_.SetVariable("PROGRESS", "0", "test");  // predefined so in every run
+  engine_.variables.SetVariable("PROGRESS", "0", "test");  // predefined so in every run
   Run({{"Set Variable", {"PROGRESSTEXT", "Copying"}}, {"Set Variable", {"progress", "40"}}});
   EXPECT_EQ(Var(ui::kProgressVariable), "40");
   EXPECT_EQ(Var(ui::kProgressTextVariable), "Copying");
   EXPECT_EQ(Var(ui::kMinVariable), "0");
   EXPECT_EQ(Var(ui::kMaxVariable), "100");
-  EXPECT_FALSE(progress_.background_work());
+  EXPECT_FALSE(engine_.progress.background_work());
 
   // Another name publishes nothing.
   Run({{"Set Variable", {"PROGRESSX", "70"}}});
@@ -66,7 +63,7 @@ TEST_F(StringCommandsTest, SetVariableOfProgressPublishesTextAndPosition) {
 }
 
 TEST_F(StringCommandsTest, SetVariableOfProgressThatIsNoIntegerFailsTheStatement) {
-  variables_.SetVariable(ui::kProgressVariable, "7", "test");
+  engine_.variables.SetVariable(ui::kProgressVariable, "7", "test");
   try {
     Run({{"Set Variable", {"PROGRESS", "forty"}}});
     FAIL() << "no error";
@@ -74,17 +71,17 @@ TEST_F(StringCommandsTest, SetVariableOfProgressThatIsNoIntegerFailsTheStatement
     EXPECT_STREQ(error.what(), "'forty' is not a valid integer value");
   }
   EXPECT_EQ(Var("PROGRESS"), "forty") << "the assignment comes first";
-  EXPECT_FALSE(progress_.background_work()) << "the flag is lowered on failure too";
+  EXPECT_FALSE(engine_.progress.background_work()) << "the flag is lowered on failure too";
   EXPECT_EQ(Var(ui::kProgressVariable), "7");
   // PROGRESSTEXT publishes PROGRESS as well, so it fails the same way.
   EXPECT_THROW(Run({{"Set Variable", {"PROGRESSTEXT", "x"}}}), vars::IntegerConversionError);
 }
 
 TEST_F(StringCommandsTest, SetVariableTakesTheTranslationOfItsValueAndExpandsIt) {
-  variables_.SetVariable("NAME", "Ann", "test");
+  engine_.variables.SetVariable("NAME", "Ann", "test");
   // The statement's identifier is the key; slot 1 is the key's own line.
-  localization_.SetLists("German", {"{00000000-0000-4000-8000-000000000001}"}, {""}, {"Hello"}, {"Hallo $NAME$"});
-  localization_.SetCurrentLanguage("German");
+  engine_.localization.SetLists("German", {"{00000000-0000-4000-8000-000000000001}"}, {""}, {"Hello"}, {"Hallo $NAME$"});
+  engine_.localization.SetCurrentLanguage("German");
   Run({{"Set Variable", {"GREETING", "Hello"}}});
   EXPECT_EQ(Var("GREETING"), "Hallo Ann");
 }
@@ -109,9 +106,9 @@ TEST_F(StringCommandsTest, ReplaceString) {
       {"1$NEWLINE$2", "$NEWLINE$", ", ", "FALSE", "TRUE", "1, 2"},  // a line break finds its marker
       {"T", "$TITLE$", "[$TITLE$]", "FALSE", "TRUE", "[T]"},  // find and replacement are
   };
-  variables_.SetVariable("TITLE", "T", "test");
+  engine_.variables.SetVariable("TITLE", "T", "test");
   for (const auto& c : cases) {
-    variables_.SetVariable("SUBJECT", c.source, "test");
+    engine_.variables.SetVariable("SUBJECT", c.source, "test");
     Run({{"Replace String", {"$SUBJECT$", c.find, c.replacement, c.ignore_case, c.all}}});
     EXPECT_EQ(Var("SUBJECT"), c.expected) << c.source << " / " << c.find << " / " << c.replacement;
   }
@@ -119,7 +116,7 @@ TEST_F(StringCommandsTest, ReplaceString) {
 
 TEST_F(StringCommandsTest, ReplaceStringOfAnUndefinedVariableDefinesItEmpty) {
   Run({{"Replace String", {"missing", "a", "b", "FALSE", "TRUE"}}});
-  EXPECT_TRUE(variables_.Exists("MISSING"));
+  EXPECT_TRUE(engine_.variables.Exists("MISSING"));
   EXPECT_EQ(Var("MISSING"), "");
 }
 
@@ -159,28 +156,28 @@ TEST_F(StringCommandsTest, ParseString) {
     EXPECT_EQ(Var("LEFT"), c.first) << c.source << " / " << c.separator << " mode " << c.mode;
     EXPECT_EQ(Var("RIGHT"), c.second) << c.source << " / " << c.separator << " mode " << c.mode;
   }
-  EXPECT_FALSE(variables_.Exists("$RIGHT$"));
+  EXPECT_FALSE(engine_.variables.Exists("$RIGHT$"));
 }
 
 TEST_F(StringCommandsTest, ParseStringExpandsItsTextsAndMayLeaveOutAResult) {
-  variables_.SetVariable("PAIR", "name:Ann", "test");
-  variables_.SetVariable("SEP", ":", "test");
+  engine_.variables.SetVariable("PAIR", "name:Ann", "test");
+  engine_.variables.SetVariable("SEP", ":", "test");
   Run({{"Parse String", {"$PAIR$", "$SEP$", "", "second", "0", "FALSE", "FALSE"}}});
   EXPECT_EQ(Var("SECOND"), "Ann");
-  EXPECT_FALSE(variables_.Exists(""));
+  EXPECT_FALSE(engine_.variables.Exists(""));
 }
 
 TEST_F(StringCommandsTest, ParseStringWithAModeThatIsNoIntegerFails) {
   EXPECT_THROW(Run({{"Parse String", {"a=b", "=", "zero", "L", "R", "FALSE", "FALSE"}}}), vars::IntegerConversionError);
   // The result variables exist before the mode is read.
-  EXPECT_TRUE(variables_.Exists("L"));
+  EXPECT_TRUE(engine_.variables.Exists("L"));
 }
 
 // ---- Convert Case, Extract Path ----
 
 TEST_F(StringCommandsTest, ConvertCasePathExpandsTheValue) {
-  variables_.SetVariable("P", "a\\\\b", "test");
-  variables_.SetVariable("Q", "$P$ Mixed", "test");
+  engine_.variables.SetVariable("P", "a\\\\b", "test");
+  engine_.variables.SetVariable("Q", "$P$ Mixed", "test");
   Run({{"Convert Case", {"P", "TRUE"}}, {"Convert Case", {"Q", "FALSE"}}});
   EXPECT_EQ(Var("P"), "A\\B");
   EXPECT_EQ(Var("Q"), "a\\b mixed");
@@ -218,16 +215,16 @@ TEST_F(StringCommandsTest, ExtractPath) {
       {"C:\\a\\\\b.txt", "3", "C:\\a\\"},  // path-expanded first
       {"$HERE$\\f.txt", "3", "D:\\here\\"},
   };
-  variables_.SetVariable("HERE", "D:\\here\\", "test");
+  engine_.variables.SetVariable("HERE", "D:\\here\\", "test");
   for (const auto& c : cases) {
-    variables_.SetVariable("X", c.path, "test");
+    engine_.variables.SetVariable("X", c.path, "test");
     Run({{"Extract Path", {"X", c.part}}});
     EXPECT_EQ(Var("X"), c.expected) << c.path << " part " << c.part;
   }
 }
 
 TEST_F(StringCommandsTest, ExtractPathWithAPartThatIsNoIntegerFails) {
-  variables_.SetVariable("X", "C:\\a.txt", "test");
+  engine_.variables.SetVariable("X", "C:\\a.txt", "test");
   EXPECT_THROW(Run({{"Extract Path", {"X", "name"}}}), vars::IntegerConversionError);
   EXPECT_EQ(Var("X"), "C:\\a.txt");
 }
@@ -270,8 +267,8 @@ TEST_F(StringCommandsTest, Mathematics) {
       {"1", "1", "add", ""},
       {"$A$", "$B$", "2", "42"},  // operands are expanded
   };
-  variables_.SetVariable("A", "6", "test");
-  variables_.SetVariable("B", "7", "test");
+  engine_.variables.SetVariable("A", "6", "test");
+  engine_.variables.SetVariable("B", "7", "test");
   for (const auto& c : cases) {
     Run({{"Mathematics", {c.a, c.b, c.operation, "r"}}});
     EXPECT_EQ(Var("R"), c.expected) << c.a << " op " << c.operation << " " << c.b;
@@ -312,7 +309,7 @@ TEST_F(StringCommandsTest, MathematicsGeneratorWrapsIn32BitsAndSeedsWithTheLowHa
 TEST_F(StringCommandsTest, MathematicsDefinesItsResultVariableAndMayHaveNone) {
   Run({{"Mathematics", {"1", "2", "0", "sum"}}, {"Mathematics", {"5", "", "14", ""}}, {"Mathematics", {"1", "x", "0", "bad"}}});
   EXPECT_EQ(Var("SUM"), "3");
-  EXPECT_TRUE(variables_.Exists("BAD"));
+  EXPECT_TRUE(engine_.variables.Exists("BAD"));
   EXPECT_EQ(Var("BAD"), "");
   // The seeding without a result variable still took effect.
   Run({{"Mathematics", {"1", "0", "13", "S"}}, {"Mathematics", {"100", "", "15", "R"}}});
@@ -337,7 +334,7 @@ TEST_F(StringCommandsTest, ConvertPathLongFormFindsTheOnDiskSpellingOfEachLevel)
       {"", ""},
   };
   for (const auto& c : cases) {
-    variables_.SetVariable("P", c.path, "test");
+    engine_.variables.SetVariable("P", c.path, "test");
     Run({{"Convert Path", {"P", "FALSE"}}});
     EXPECT_EQ(Var("P"), c.expected) << c.path;
   }
@@ -346,8 +343,8 @@ TEST_F(StringCommandsTest, ConvertPathLongFormFindsTheOnDiskSpellingOfEachLevel)
 TEST_F(StringCommandsTest, ConvertPathShortFormOfAMissingPathIsEmpty) {
   std::filesystem::create_directories(DriveC("Apps"));
   testing::WriteFile(DriveC("Apps/Data.Txt"), "");
-  variables_.SetVariable("P", "C:\\apps\\data.txt", "test");
-  variables_.SetVariable("MISSING", "C:\\apps\\none.txt", "test");
+  engine_.variables.SetVariable("P", "C:\\apps\\data.txt", "test");
+  engine_.variables.SetVariable("MISSING", "C:\\apps\\none.txt", "test");
   Run({{"Convert Path", {"P", "TRUE"}}, {"Convert Path", {"MISSING", "TRUE"}}});
   EXPECT_EQ(Var("P"), "C:\\Apps\\Data.Txt");  // a name is its own short name here
   EXPECT_EQ(Var("MISSING"), "");
@@ -356,34 +353,34 @@ TEST_F(StringCommandsTest, ConvertPathShortFormOfAMissingPathIsEmpty) {
 // ---- Get Temporary File, Get Environment ----
 
 TEST_F(StringCommandsTest, GetTemporaryFileMakesNewEmptyFilesInTheEngineTemporaryFolder) {
-  variables_.SetVariable("TEMPDIR", "C:\\elsewhere\\", "test");
+  engine_.variables.SetVariable("TEMPDIR", "C:\\elsewhere\\", "test");
   Run({{"Get Temporary File", {"$first$"}}, {"Get Temporary File", {"second"}}});
   const std::string first = Var("FIRST"), second = Var("SECOND");
   ASSERT_FALSE(first.empty());
   EXPECT_NE(first, second);
   for (const auto& path : {first, second}) {
-    ASSERT_EQ(path.rfind(temp_folder_ + "zep", 0), 0u) << path;
+    ASSERT_EQ(path.rfind(engine_.startup.temp_folder + "zep", 0), 0u) << path;
     EXPECT_EQ(path.substr(path.size() - 4), ".tmp");
-    std::string number = path.substr(temp_folder_.size() + 3, path.size() - temp_folder_.size() - 7);
+    std::string number = path.substr(engine_.startup.temp_folder.size() + 3, path.size() - engine_.startup.temp_folder.size() - 7);
     EXPECT_TRUE(!number.empty() && number.size() <= 4 &&
                 number.find_first_not_of("0123456789ABCDEF") == std::string::npos)
         << path;
-    EXPECT_EQ(host_->platform().files.FileSize(path), std::optional<uint64_t>(0));
+    EXPECT_EQ(platform().files.FileSize(path), std::optional<uint64_t>(0));
   }
 }
 
 TEST_F(StringCommandsTest, GetTemporaryFileGivesEmptyWhenTheFolderIsGone) {
-  temp_folder_ = "C:\\no such folder\\";
+  engine_.startup.temp_folder = "C:\\no such folder\\";
   Run({{"Get Temporary File", {"T"}}});
-  EXPECT_TRUE(variables_.Exists("T"));
+  EXPECT_TRUE(engine_.variables.Exists("T"));
   EXPECT_EQ(Var("T"), "");
 }
 
 TEST_F(StringCommandsTest, GetEnvironmentReadsOneVariableOrTheWholeBlock) {
-  auto& system = host_->platform().system;
+  auto& system = platform().system;
   const auto path = system.GetEnvironmentVariable("PATH");
   ASSERT_TRUE(path.has_value());
-  variables_.SetVariable("WHICH", "path", "test");
+  engine_.variables.SetVariable("WHICH", "path", "test");
   Run({{"Get Environment", {"$WHICH$", "$one$"}},
        {"Get Environment", {"NO_SUCH_VAR", "missing"}},
        {"Get Environment", {"", "ALL"}}});

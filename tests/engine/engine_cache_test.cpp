@@ -175,8 +175,8 @@ TEST(EngineCache, InstallationWritesTheCacheThatMaintenanceReadsBackAndRemovalTa
   first->components.DefineComponent("Help", "", false);
   v.SetVariable("TARGETDIR", "C:\\Demo\\", "test");
   v.SetVariable("SERIAL", "a\r\nb", "test");
-  first->run.persisted_variables = {"SERIAL"};
-  first->run.parameter_file = {"AInstallFiles1", "TRUE"};
+  first->run.records.persisted_variables = {"SERIAL"};
+  first->run.records.parameter_file = {"AInstallFiles1", "TRUE"};
   WriteEngineCache(*first, true, false);
   WriteEngineCacheAtEnd(*first);
 
@@ -217,11 +217,11 @@ TEST(EngineCache, InstallationWritesTheCacheThatMaintenanceReadsBackAndRemovalTa
   EXPECT_EQ(w.GetVariable("NEWINSTANCE"), "FALSE") << "instance.dat lies beside the cached engine";
   EXPECT_EQ(w.GetVariable("TARGETDIR"), "C:\\Demo\\");
   EXPECT_EQ(w.GetVariable("SERIAL"), "a$NEWLINE$b");
-  EXPECT_EQ(again->run.persisted_variables, std::vector<std::string>{"SERIAL"});
+  EXPECT_EQ(again->run.records.persisted_variables, std::vector<std::string>{"SERIAL"});
   EXPECT_TRUE(again->components.GetComponentState("Program"));
   EXPECT_FALSE(again->components.GetComponentState("Help"));
   EXPECT_EQ(again->components.installed_size(), 1000);
-  EXPECT_EQ(again->run.parameter_file, (std::vector<std::string>{"AInstallFiles1", "TRUE"}));
+  EXPECT_EQ(again->run.records.parameter_file, (std::vector<std::string>{"AInstallFiles1", "TRUE"}));
 
   // Bootstrap run again (a moved cache, a new instance) adds nothing twice; refreshing its own
   // cache copies nothing onto itself, and the data stays as it was.
@@ -277,7 +277,7 @@ TEST(EngineCache, EndOfRunRefreshesTheVariablesOfAnExistingFileOnly) {
   auto e = StartedEngine(m, kMedia);
   Boot(*e);
   const std::string folder = InstalledDataFolder(*e);
-  e->run.persisted_variables = {"KEPT"};
+  e->run.records.persisted_variables = {"KEPT"};
   e->variables.SetVariable("KEPT", "new", "test");
   WriteEngineCacheAtEnd(*e);
   EXPECT_FALSE(m.files->DirectoryExists(folder)) << "nothing was installed: no folder, no file";
@@ -403,7 +403,7 @@ TEST(EngineCache, PatchBuildReadsTheDataOfTheUninstallEntrysFolder) {
   EXPECT_EQ(e->variables.GetVariable("TARGETDIR"), "C:\\P\\");
   EXPECT_EQ(e->variables.GetVariable("K"), "v");
   EXPECT_EQ(e->components.installed_size(), 1000);
-  EXPECT_EQ(e->run.parameter_file, (std::vector<std::string>{"AX", "TRUE"}));
+  EXPECT_EQ(e->run.records.parameter_file, (std::vector<std::string>{"AX", "TRUE"}));
   EXPECT_EQ(e->variables.GetVariable("REVISIONCODE"), kRevision);
   EXPECT_EQ(InstalledDataFolder(*e), installed);
 

@@ -2,13 +2,9 @@
 // installer-side statements the loop reaches, and only those are recorded.
 #include <gtest/gtest.h>
 
-#include "commands/component_commands.h"
-#include "commands/installer_side_commands.h"
-#include "commands/string_commands.h"
 #include "interp/statement_loop.h"
 #include "script/compiler.h"
-#include "tests/interp/engine_parts.h"
-#include "tests/support/setup_fixture.h"
+#include "tests/support/engine/engine_fixture.h"
 
 namespace quillset::interp {
 namespace {
@@ -22,19 +18,19 @@ struct Recorded {
 };
 
 Recorded RunRecording(const std::vector<Statement>& statements) {
-  EngineParts parts(testing::ScriptOf(statements));
+  testing::EngineFixture fixture;
+  engine::Engine& e = fixture.engine;
+  fixture.Load(statements);
   script::CompileTables compiled;
-  script::CompileResult result = script::Compile(parts.script, parts.variables, compiled);
+  script::CompileResult result = script::Compile(e.script, e.variables, compiled);
   EXPECT_EQ(result.result, script::kCompiledSuccessfully) << result.message;
-  parts.variables.manager().Clear();
-  parts.deferral = compiled.deferral;
-  commands::CommandTable table;
-  commands::RegisterStringCommands(table);
-  commands::RegisterComponentCommands(table);
-  commands::RegisterInstallerSideCommands(table);
-  LoopResult run = StatementLoop(parts.services, table, {}).Run();
+  e.variables.manager().Clear();
+  e.run.records.deferral = compiled.deferral;
+  commands::EngineServices services = e.Services();
+  LoopResult run = StatementLoop(services, e.commands, {}).Run();
   EXPECT_FALSE(run.runtime_error) << run.error_text;
-  return {parts.deferral, parts.pending, parts.parameter_file};
+  const commands::ScriptRecords& records = e.run.records;
+  return {records.deferral, records.pending_properties, records.parameter_file};
 }
 
 TEST(InstallerSelection, OnlyTheStatementsTheFlowReachesAreRecorded) {

@@ -2,9 +2,8 @@
 // designed dialogs: it records each dialog shown and answers the next outcome of a list.
 #include <gtest/gtest.h>
 
-#include "commands/string_commands.h"
 #include "interp/statement_loop.h"
-#include "tests/interp/engine_parts.h"
+#include "tests/support/engine/engine_fixture.h"
 #include "tests/support/setup_fixture.h"
 
 namespace quillset::interp {
@@ -30,15 +29,15 @@ Walked Walk(const std::string& outcomes) {
   Statement dialog1{"Display Dialog", {"One", "R", "", "", "", ""}};
   Statement dialog2{"Display Dialog", {"Two", "R", "", "", "", ""}};
   Statement dialog3{"Display Dialog", {"Three", "R", "", "", "", ""}};
-  EngineParts parts(testing::ScriptOf(
-      {{"Set Variable", {"OUTCOMES", outcomes}}, {"Wizard Loop", {}}, dialog1, {"Comment", {"between"}}, dialog2,
-       dialog3, {"End", {}}, {"Set Variable", {"AFTER", "$R$"}}}));
-  commands::CommandTable table;
-  commands::RegisterStringCommands(table);
-  table.Add("Display Dialog", DialogDouble);
-  LoopResult result = StatementLoop(parts.services, table, {}).Run();
+  testing::EngineFixture fixture;
+  engine::Engine& e = fixture.engine;
+  fixture.Load({{"Set Variable", {"OUTCOMES", outcomes}}, {"Wizard Loop", {}}, dialog1, {"Comment", {"between"}}, dialog2,
+                dialog3, {"End", {}}, {"Set Variable", {"AFTER", "$R$"}}});
+  e.commands.Add("Display Dialog", DialogDouble);
+  commands::EngineServices services = e.Services();
+  LoopResult result = StatementLoop(services, e.commands, {}).Run();
   EXPECT_FALSE(result.runtime_error) << result.error_text;
-  const vars::VariableStore& v = parts.variables;
+  const vars::VariableStore& v = e.variables;
   return {v.GetVariable("VISITED"), v.GetVariable("R"), v.GetVariable("AFTER")};
 }
 

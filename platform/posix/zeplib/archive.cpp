@@ -17,7 +17,7 @@ namespace {
 
 // The plugin's references to our objects are not counted: we own them and they outlive the
 // handler's use of them.
-class OpenCallback : public IArchiveOpenCallback, public PasswordAnswer {
+class OpenCallback final : public IArchiveOpenCallback, public PasswordAnswer {
  public:
   using PasswordAnswer::PasswordAnswer;
   HRESULT QueryInterface(const Guid& iid, void** object) override {
@@ -69,7 +69,7 @@ HRESULT PasswordAnswer::CryptoGetTextPassword(BSTR* password) {
   return *password ? kOk : kFail;
 }
 
-class Archive::InStream : public IInStream {
+class Archive::InStream final : public IInStream {
  public:
   explicit InStream(int fd) : fd_(fd) {}
   ~InStream() { close(fd_); }

@@ -22,7 +22,7 @@ uint32_t Low(uint64_t value) { return static_cast<uint32_t>(value); }
 uint32_t High(uint64_t value) { return static_cast<uint32_t>(value >> 32); }
 
 // The callback object of one extraction, and the sink of the item being written.
-class Extraction : public IArchiveExtractCallback, public ISequentialOutStream, public PasswordAnswer {
+class Extraction final : public IArchiveExtractCallback, public ISequentialOutStream, public PasswordAnswer {
  public:
   Extraction(const Plugin& plugin, TargetFolder& folder, PasswordSource& password,
              const ExtractionRequest& request, std::vector<std::optional<Planned>>& plan)
