@@ -47,7 +47,7 @@ int64_t ComponentModel::ComponentIndex(std::string_view name) const {
 }
 
 size_t ComponentModel::DefinitionLine(std::string_view name) const {
-  for (size_t line = 0; line < definitions_.size(); line += 2)
+  for (size_t line = 0; line < definitions_.size(); ++line)
     if (vars::EqualsIgnoreCase(definitions_[line], name)) return line;
   return std::string::npos;
 }
@@ -118,7 +118,17 @@ int64_t ComponentModel::SelectedSize() const {
   return total;
 }
 
+void ComponentModel::TakeSelectionAsInstalled() {
+  try {
+    set_installed_size(SelectedSize());
+  } catch (const vars::IntegerConversionError& error) {
+    installed_size_ = 0;
+    installed_size_error_ = error;
+  }
+}
+
 int64_t ComponentModel::RequiredSpace() const {
+  if (installed_size_error_) throw *installed_size_error_;
   return static_cast<int64_t>(static_cast<uint64_t>(SelectedSize()) - static_cast<uint64_t>(installed_size_));
 }
 

@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "vars/integer_text.h"
 
 namespace quillset::commands {
 
@@ -39,19 +42,27 @@ class ComponentModel {
   void SetComponentStateAt(size_t index, bool selected);
   std::string GetComponentDescription(std::string_view name) const;
 
-  // The size of the first definition of that name, 0 without one. A size that is not an
-  // integer throws vars::IntegerConversionError.
+  // The line after the first definition line equal to the name, as a number; 0 without one. A
+  // size that is not an integer throws vars::IntegerConversionError.
   int64_t GetComponentSize(std::string_view name) const;
   // The sizes of the selected components that are not deleted.
   int64_t SelectedSize() const;
   // What the current selection needs beyond what is installed; negative when less.
   int64_t RequiredSpace() const;
-  void set_installed_size(int64_t size) { installed_size_ = size; }
+  void set_installed_size(int64_t size) {
+    installed_size_ = size;
+    installed_size_error_.reset();
+  }
+  // The current selection is what is installed (the choices a maintenance run restored). A size
+  // in it that is not an integer fails RequiredSpace, the one question that needs the sum, and
+  // nothing before: damaged cache data must not stop the run that repairs or removes the product.
+  void TakeSelectionAsInstalled();
   int64_t installed_size() const { return installed_size_; }
 
   // A defined component joins the deleted list once; it keeps its other entries.
   void DeleteComponent(const std::string& name);
-  // Replaces the size of the first definition of a defined component, or adds a definition.
+  // Replaces the line after the first definition line equal to the name of a defined
+  // component, or adds a definition.
   // Nothing happens for an undefined name or a size that is no 64-bit integer.
   void SetComponentSpace(const std::string& name, std::string_view size);
   // Locking and hiding apply to everything below the component too. Unlocking and showing
@@ -81,14 +92,16 @@ class ComponentModel {
   const std::vector<std::string>& locked() const { return locked_; }
 
  private:
-  // Position of the name line of the first definition of that name, npos when none. Only name
-  // lines are compared: a component named like a size must not match another's size line.
+  // Position of the first definition line equal to the name, npos when none. Names and sizes
+  // are walked alike, so a component named like a number is found at a size line of that text
+  // and its size read from the line after it.
   size_t DefinitionLine(std::string_view name) const;
   bool InListOrAncestors(const std::vector<std::string>& list, std::string_view name) const;
   void SetFlag(std::vector<std::string>& list, const std::string& name, bool add);
 
   std::vector<std::string> names_, states_, descriptions_, definitions_, deleted_, hidden_, locked_;
   int64_t installed_size_ = 0;
+  std::optional<vars::IntegerConversionError> installed_size_error_;
 };
 
 // The text before the last backslash, or empty for a name without one.

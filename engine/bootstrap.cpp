@@ -47,8 +47,8 @@ std::string DefaultTarget(Engine& e) {
   return platform::IncludeTrailingBackslash(root) + e.script.title + "\\";
 }
 
-// Lookups take a name's first definition, so a saved copy of definitions the script already
-// gave adds nothing but length; kept, it would double the ".dat" with every maintenance run.
+// Lookups stop at a name's first occurrence, so a saved copy of definitions the script already
+// gave adds nothing but length; kept, it would grow the ".dat" with every maintenance run.
 void KeepFirstDefinitions(commands::ComponentModel& model) {
   const std::vector<std::string>& all = model.definitions();
   std::unordered_set<std::string_view, vars::CaseInsensitiveHash, vars::CaseInsensitiveEqual> seen;
@@ -69,7 +69,7 @@ void ReadInstalledData(Engine& e, const std::string& folder) {
   e.components.ClearComponents();
   ReadEngineCacheData(e, base + ".dat", commands::CacheDataRead::kLoad);
   KeepFirstDefinitions(e.components);
-  e.components.set_installed_size(e.components.SelectedSize());
+  e.components.TakeSelectionAsInstalled();
   if (e.platform.files.FileExists(base + ".par")) e.run.records.parameter_file = ReadTextLines(e.platform.files, base + ".par");
 }
 
@@ -123,9 +123,9 @@ void Bootstrap(Engine& e) {
   const bool own_instance = files.FileExists(s.engine_folder + kInstanceFile);
   if (own_instance) {
     InstanceData data = ReadInstanceData(files, s.engine_folder + kInstanceFile);
-    identity.product_code = data.product_code;
-    identity.revision_code = data.revision_code;
-    e.script.title = data.title;
+    if (data.product_code) identity.product_code = *data.product_code;
+    if (data.revision_code) identity.revision_code = *data.revision_code;
+    if (data.title) e.script.title = *data.title;
   }
   msi::DefineProductIdentity(v, identity);
   if (e.script.media_mode == 3) e.run.patch_folder_name = UninstallFolderName(e, e.script.title);

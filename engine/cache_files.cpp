@@ -1,13 +1,32 @@
 #include "engine/cache_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
-#include "engine/cache_paths.h"
 #include "engine/engine.h"
 #include "engine/maintenance_data.h"
 #include "script/text_lines.h"
 
 namespace quillset::engine {
+namespace {
+
+bool HoldsNoControlCharacter(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits, as every product and package
+// code is: a damaged line, or one shifted into the place of another, hardly keeps that form.
+bool IsBracedGuid(std::string_view text) {
+  constexpr std::string_view kForm = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+  if (text.size() != kForm.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (kForm[i] == 'X' ? !std::isxdigit(static_cast<unsigned char>(text[i])) : text[i] != kForm[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 commands::CacheDataState CacheDataOf(Engine& e) {
   return {e.components, e.variables, e.run.records.persisted_variables, e.run.records.architecture_mode};
@@ -19,11 +38,7 @@ void ReadEngineCacheData(Engine& e, const std::string& path, commands::CacheData
   auto text = platform::ReadWholeFile(files, path);
   if (!text) throw std::runtime_error("Unable to read the engine cache data " + path);
   commands::CacheDataState state = CacheDataOf(e);
-  try {
-    ParseMaintenanceData(*text, mode, state);
-  } catch (const CacheDataError& error) {
-    throw std::runtime_error("The engine cache data " + path + " is damaged: " + error.what());
-  }
+  commands::ReadCacheData(*text, mode, state);
 }
 
 void WriteEngineCacheData(Engine& e, const std::string& path, bool full) {
@@ -31,7 +46,8 @@ void WriteEngineCacheData(Engine& e, const std::string& path, bool full) {
   commands::CacheDataState state = CacheDataOf(e);
   std::string text;
   if (full) {
-    std::string data_folder = e.variables.GetVariable("DATADIR");
+    // The engine's own data folder: DATADIR is the script's to change.
+    const std::string& data_folder = e.startup.data_folder;
     text = commands::FormatCacheData(state, data_folder.empty() ? data_folder : files.ShortPathName(data_folder));
   } else {
     auto old = platform::ReadWholeFile(files, path);
@@ -66,12 +82,17 @@ bool WriteTextLines(platform::FileSystem& files, const std::string& path, const 
 }
 
 InstanceData ReadInstanceData(platform::FileSystem& files, const std::string& path) {
-  std::vector<std::string> lines = ReadTextLines(files, path);
-  lines.resize(3);
-  InstanceData data{lines[0], lines[1], lines[2]};
-  if (!IsPlainFolderName(data.product_code) || !IsPlainFolderName(data.revision_code))
-    throw std::runtime_error("The instance data " + path + " names no product code and revision code");
-  return data;
+  std::vector<std::string> lines;
+  const std::string text = platform::ReadWholeFile(files, path).value_or("");
+  script::LineReader reader(text);
+  while (auto line = reader.Next()) lines.emplace_back(*line);
+  // A file cut short inside a line leaves only the start of that line.
+  if (!text.empty() && text.back() != '\n') lines.pop_back();
+  auto line = [&](size_t n, bool (*usable)(std::string_view)) -> std::optional<std::string> {
+    if (n >= lines.size() || !usable(lines[n])) return std::nullopt;
+    return lines[n];
+  };
+  return {line(0, IsBracedGuid), line(1, IsBracedGuid), line(2, HoldsNoControlCharacter)};
 }
 
 }  // namespace quillset::engine

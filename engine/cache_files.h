@@ -17,8 +17,8 @@ class Engine;
 // The engine's component model, variables, persisted names and architecture mode.
 commands::CacheDataState CacheDataOf(Engine& engine);
 
-// Reads a ".dat" into the engine; nothing happens when it does not exist. Damaged data throws
-// naming the file.
+// Reads a ".dat" into the engine; nothing happens when it does not exist. Damaged content is
+// read as it stands: what a statement cannot use fails that statement, never the run.
 void ReadEngineCacheData(Engine& engine, const std::string& path, commands::CacheDataRead mode);
 // All thirteen parts, or (full false, the file existing) the old component parts with the
 // current variables. The text goes to path + ".dat" first and then replaces the file.
@@ -28,12 +28,13 @@ void WriteEngineCacheData(Engine& engine, const std::string& path, bool full);
 std::vector<std::string> ReadTextLines(platform::FileSystem& files, const std::string& path);
 bool WriteTextLines(platform::FileSystem& files, const std::string& path, const std::vector<std::string>& lines);
 
-// The identity of a product instance: "instance.dat" beside its cached engine.
+// The identity of a product instance: "instance.dat" beside its cached engine. A line that is
+// missing, cut short or damaged is left out, so that the script's own value stands and the
+// product can still be maintained and removed: a code that is no braced GUID (a damaged one
+// would address, and remove, another folder than the cache), a title holding control characters.
 struct InstanceData {
-  std::string product_code, revision_code, title;
+  std::optional<std::string> product_code, revision_code, title;
 };
-// Throws when the product code or the revision code cannot name a file or folder in the cache:
-// the cache would be addressed, and removed, outside the cache root.
 InstanceData ReadInstanceData(platform::FileSystem& files, const std::string& path);
 
 }  // namespace quillset::engine

@@ -21,7 +21,8 @@ class TraceLog {
   const std::string& path() const { return path_; }
 
   // Appends one line; does nothing while the path is empty. The first write of the run creates
-  // or empties the file. A log that cannot be written is skipped: logging never stops a setup.
+  // or empties the file; a file that does not exist is created with its folder. A log that
+  // cannot be written is skipped: logging never stops a setup.
   void Write(const std::string& line);
 
  private:

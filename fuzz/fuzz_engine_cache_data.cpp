@@ -1,6 +1,6 @@
-// Engine cache data read back by a maintenance run: any text is refused with CacheDataError or
-// read without a fault; what was read has sizes that sum, keeps its content when written and
-// read again, and survives the variables-only rewrite.
+// Engine cache data read back by a maintenance run: any text is read without a fault; a size
+// that is no integer fails only the questions that need it; what was read keeps its content when
+// written and read again, and survives the variables-only rewrite.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -28,20 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (CacheDataRead mode : {CacheDataRead::kLoad, CacheDataRead::kLoadWithoutDefinitions, CacheDataRead::kMerge}) {
     Loaded first;
     first.model.DefineComponent("A", "", true);
+    commands::ReadCacheData(text, mode, first.state);
+    first.model.TakeSelectionAsInstalled();  // as bootstrap does: never throws
     try {
-      engine::ParseMaintenanceData(text, mode, first.state);
-    } catch (const engine::CacheDataError&) {
-      continue;
+      (void)first.model.RequiredSpace();
+    } catch (const vars::IntegerConversionError&) {
     }
-    (void)first.model.SelectedSize();  // every size was checked: this must not throw
     if (auto rewritten = engine::RewriteMaintenanceVariables(text, first.state)) {
       Loaded again;
-      engine::ParseMaintenanceData(*rewritten, mode, again.state);
+      commands::ReadCacheData(*rewritten, mode, again.state);
     }
     if (mode != CacheDataRead::kLoad) continue;
     const std::string written = commands::FormatCacheData(first.state, "");
     Loaded second;
-    engine::ParseMaintenanceData(written, mode, second.state);
+    commands::ReadCacheData(written, mode, second.state);
     if (commands::FormatCacheData(second.state, "") != written) std::abort();
   }
   return 0;

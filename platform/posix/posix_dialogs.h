@@ -11,7 +11,7 @@ namespace quillset::platform::posix {
 class PosixDialogs : public Dialogs {
  public:
   explicit PosixDialogs(std::ostream& out) : out_(out) {}
-  // Every line of the text as "caption: line".
+  // Every line of the text as "caption: line"; CR LF, a lone CR and a lone LF each end a line.
   int MessageBox(const std::string& caption, const std::string& text, uint32_t style) override;
 
  private:

@@ -72,16 +72,21 @@ TEST(ComponentModel, LockingAndHidingReachEverythingBelow) {
 
 TEST(ComponentModel, SizesAreFoundByNameAndSummedOverTheSelection) {
   ComponentModel model;
-  // A component named like another's size must not take that size line for its name.
+  // The lookup walks names and sizes alike: a component named like the size line before its
+  // own name line is found there, and reads its own name line as its size.
   model.SetDefinitions({"Core", "500", "500", "70", "Broken", "many"});
   model.DefineComponent("Core", "", true);
   model.DefineComponent("500", "", true);
   model.DefineComponent("Extra", "", false);
   EXPECT_EQ(model.GetComponentSize("core"), 500);
-  EXPECT_EQ(model.GetComponentSize("500"), 70);
+  EXPECT_EQ(model.GetComponentSize("500"), 500);
   EXPECT_EQ(model.GetComponentSize("Unknown"), 0);
   EXPECT_THROW(model.GetComponentSize("Broken"), vars::IntegerConversionError);
-  EXPECT_EQ(model.RequiredSpace(), 570);
+  EXPECT_EQ(model.RequiredSpace(), 1000);
+  model.SetComponentSpace("500", "570");  // the line after the first "500": its own name line
+  EXPECT_EQ(model.GetComponentSize("Core"), 500);
+  EXPECT_EQ(model.GetComponentSize("500"), 570);
+  EXPECT_EQ(model.RequiredSpace(), 1070);
 
   model.SetComponentSpace("extra", "$10");
   EXPECT_EQ(model.GetComponentSize("Extra"), 16);
@@ -92,7 +97,7 @@ TEST(ComponentModel, SizesAreFoundByNameAndSummedOverTheSelection) {
   // A component restored without a definition gets one.
   model.AppendLists({"Restored"}, {"FALSE"}, {}, {}, {});
   model.SetComponentSpace("Restored", "9");
-  EXPECT_EQ(model.definitions(), (std::vector<std::string>{"Core", "500", "500", "70", "Broken", "many", "Extra",
+  EXPECT_EQ(model.definitions(), (std::vector<std::string>{"Core", "500", "570", "70", "Broken", "many", "Extra",
                                                            "2048", "Restored", "9"}));
 
   // A maintenance run that deselected everything needs less than is installed.

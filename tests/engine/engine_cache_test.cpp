@@ -16,6 +16,7 @@
 #include "platform/win_path.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/test_support.h"
+#include "vars/integer_text.h"
 
 namespace quillset::engine {
 namespace {
@@ -25,6 +26,9 @@ using testing::TempDir;
 constexpr const char* kProduct = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5C}";
 constexpr const char* kRevision = "{11111111-2222-3333-4444-555555555555}";
 constexpr const char* kMedia = "C:\\media\\";
+// The codes a new instance takes.
+constexpr const char* kNewProduct = "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}";
+constexpr const char* kNewRevision = "{1B2C3D4E-5F60-4172-93A4-B5C6D7E8F90A}";
 
 class FakeInstaller : public platform::Installer {
  public:
@@ -357,34 +361,67 @@ TEST(EngineCache, CacheOverrideMovesTheCacheOrIsCleared) {
   EXPECT_EQ(data.substr(data.size() - std::min(data.size(), tail.size())), tail);
 }
 
-TEST(EngineCache, DamagedCacheFilesAreRefusedWithTheirName) {
+TEST(EngineCache, DataFolderLineNamesTheEnginesOwnDataFolder) {
+  Machine m;
+  MakeSetup(m, kMedia);
+  m.Write(std::string(kMedia) + "data\\block.7z", "media");
+  auto e = StartedEngine(m, kMedia);
+  Boot(*e);
+  e->variables.SetVariable("DATADIR", "C:\\", "Set Variable Action");  // the script's to change
+  WriteEngineCache(*e, true, false);
+  const std::string data = m.Read(m.LocalAppData() + kRevision + "\\setup.dat");
+  EXPECT_NE(data.find("\r\nDemo\r\nC:\\media\\data\\\r\nKVOR64WOW\r\n"), std::string::npos) << data;
+}
+
+// The cached engine must stay able to maintain and remove its product whatever became of its
+// instance data: a line it cannot use leaves the script's value.
+TEST(EngineCache, DamagedInstanceDataLeavesTheScriptsValues) {
+  const std::string product = std::string(kNewProduct) + "\r\n", revision = std::string(kNewRevision) + "\r\n";
   struct Case {
     const char* name;
-    std::string file, text, message;
+    std::string text, product, revision, title;
   } cases[] = {
-      {"revision code climbing out of the cache root", "instance.dat", "{P}\r\n..\r\nDemo\r\n", "instance data"},
-      {"revision code with a separator", "instance.dat", "{P}\r\na\\..\\..\r\nDemo\r\n", "instance data"},
-      {"product code with a separator", "instance.dat", "..\\x\r\n{R}\r\nDemo\r\n", "instance data"},
-      {"empty instance data", "instance.dat", "", "instance data"},
-      {"a size that is no integer", "setup.dat", "A\r\n$\r\nTRUE\r\n$\r\n$\r\n$\r\n$\r\nA\r\nbig\r\n$\r\n",
-       "the component A has the size 'big'"},
-      {"a NUL byte", "setup.dat", std::string("A\r\n$\r\nTR\0UE\r\n", 13), "NUL"},
+      {"whole", product + revision + "Second\r\n", kNewProduct, kNewRevision, "Second"},
+      {"revision code climbing out of the cache root", product + "..\r\nSecond\r\n", kNewProduct, kRevision, "Second"},
+      {"product code with a separator", "..\\x\r\n" + revision + "Second\r\n", kProduct, kNewRevision, "Second"},
+      {"empty", "", kProduct, kRevision, "Demo"},
+      {"cut inside the revision code", product + revision.substr(0, 10), kNewProduct, kRevision, "Demo"},
+      {"line end lost: the title in the revision code's place",
+       product.substr(0, 30) + "\x7f" + revision.substr(10) + "Second\r\n", kProduct, kRevision, "Demo"},
+      {"garbled title", product + revision + "Se" + std::string(1, '\0') + "c\x01\r\n", kNewProduct, kNewRevision,
+       "Demo"},
   };
   for (const auto& c : cases) {
     Machine m;
-    m.installer.state = platform::msi::kStateDefault;
-    m.installer.package_code = kRevision;
     auto e = StartedEngine(m, kMedia);
-    std::string path = c.file == "instance.dat" ? kMedia + c.file : m.LocalAppData() + kRevision + "\\" + c.file;
-    m.Write(path, c.text);
-    try {
-      Bootstrap(*e);
-      ADD_FAILURE() << c.name << ": accepted";
-    } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.name << ": " << error.what();
-      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << c.name << ": " << error.what();
-    }
+    m.Write(std::string(kMedia) + "instance.dat", c.text);
+    ASSERT_NO_THROW(Bootstrap(*e)) << c.name;
+    EXPECT_EQ(e->variables.GetVariable("PRODUCTCODE"), c.product) << c.name;
+    EXPECT_EQ(e->variables.GetVariable("REVISIONCODE"), c.revision) << c.name;
+    EXPECT_EQ(e->script.title, c.title) << c.name;
   }
+}
+
+// A size that is no integer, even of an installed component, fails only the questions that need
+// it; a NUL byte is text like any other.
+TEST(EngineCache, DamagedDataFailsOnlyWhatNeedsIt) {
+  Machine m;
+  m.installer.state = platform::msi::kStateDefault;
+  m.installer.package_code = kRevision;
+  auto e = StartedEngine(m, kMedia);
+  m.Write(m.LocalAppData() + kRevision + "\\setup.dat",
+          "Program\r\nBroken\r\n$\r\nTRUE\r\nTRUE\r\n$\r\n$\r\n$\r\n$\r\nBroken\r\nmany\r\n$\r\n"
+          "C:\\T\\\r\nFALSE\r\nDemo\r\n\r\nKEPT\r\na" + std::string(1, '\0') + "b\r\n");
+  ASSERT_NO_THROW(Bootstrap(*e));
+  EXPECT_EQ(e->variables.GetVariable("MAINTENANCE"), "TRUE");
+  EXPECT_EQ(e->variables.GetVariable("TARGETDIR"), "C:\\T\\");
+  EXPECT_EQ(e->variables.GetVariable("KEPT"), std::string("a\0b", 3));
+  EXPECT_TRUE(e->components.GetComponentState("Broken"));
+  EXPECT_EQ(e->components.GetComponentSize("Program"), 1000);
+  EXPECT_THROW(e->components.GetComponentSize("Broken"), vars::IntegerConversionError);
+  // The installed size holds Broken's: what the selection needs cannot be told.
+  e->components.SetComponentState("Broken", false);
+  EXPECT_THROW(e->components.RequiredSpace(), vars::IntegerConversionError);
 }
 
 TEST(EngineCache, PatchBuildReadsTheDataOfTheUninstallEntrysFolder) {
@@ -428,21 +465,21 @@ TEST(EngineCache, NewInstanceGetsItsOwnCacheWithItsEditedPackageAndKeepsItsIdent
 
   // What "Transform Instance" leaves before it runs bootstrap again.
   msi::InstanceState& instance = e->run.instance;
-  instance = {"{NEW-PRODUCT}", "{NEW-REVISION}", true, false, "C:\\work\\edited.msi"};
-  m.installer.package_code = "{NEW-REVISION}";
+  instance = {kNewProduct, kNewRevision, true, false, "C:\\work\\edited.msi"};
+  m.installer.package_code = kNewRevision;
   Bootstrap(*e);
-  const std::string cache = m.LocalAppData() + "{NEW-REVISION}\\";
+  const std::string cache = m.LocalAppData() + kNewRevision + "\\";
   EXPECT_EQ(e->variables.GetVariable("ENGINECACHE"), cache);
   WriteEngineCache(*e, true, false);
   EXPECT_EQ(m.Read(cache + "setup.msi"), "edited package");
-  EXPECT_EQ(m.Read(cache + "instance.dat"), "{NEW-PRODUCT}\r\n{NEW-REVISION}\r\nDemo\r\n");
-  EXPECT_EQ(m.Value(platform::RootKey::kCurrentUser, std::string(kIdentityKey) + "{NEW-PRODUCT}", ""), cache);
+  EXPECT_EQ(m.Read(cache + "instance.dat"), std::string(kNewProduct) + "\r\n" + kNewRevision + "\r\nDemo\r\n");
+  EXPECT_EQ(m.Value(platform::RootKey::kCurrentUser, std::string(kIdentityKey) + kNewProduct, ""), cache);
   EXPECT_FALSE(m.files->DirectoryExists(m.LocalAppData() + kRevision)) << "the first instance's cache is not touched";
 
   auto cached = StartedEngine(m, cache);
   Boot(*cached);
-  EXPECT_EQ(cached->variables.GetVariable("PRODUCTCODE"), "{NEW-PRODUCT}");
-  EXPECT_EQ(cached->variables.GetVariable("REVISIONCODE"), "{NEW-REVISION}");
+  EXPECT_EQ(cached->variables.GetVariable("PRODUCTCODE"), kNewProduct);
+  EXPECT_EQ(cached->variables.GetVariable("REVISIONCODE"), kNewRevision);
   EXPECT_EQ(cached->variables.GetVariable("MAINTENANCE"), "TRUE");
   EXPECT_EQ(cached->variables.GetVariable("NEWINSTANCE"), "FALSE");
 }

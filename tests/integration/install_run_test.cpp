@@ -251,5 +251,67 @@ TEST_F(ProductLife, ANewInstanceInstallsBesideTheFirst) {
   EXPECT_NE(UninstallValue("UninstallString"), "");
 }
 
+// A damaged file of the engine cache: the file's name and what becomes of its content.
+struct CacheDamage {
+  const char* name;
+  const char* file;
+  std::string (*damage)(const std::string& content);
+};
+
+void PrintTo(const CacheDamage& damage, std::ostream* out) { *out << damage.name; }
+
+std::string Emptied(const std::string&) { return ""; }
+std::string CutInALine(const std::string& content) { return content.substr(0, content.size() / 2); }
+// The middle third overwritten with bytes of every value: control characters, NUL, lone CRs and
+// LFs, text bytes.
+std::string Garbled(const std::string& content) {
+  std::string garbled = content.size() < 30 ? std::string(30, 'x') : content;
+  for (size_t i = garbled.size() / 3; i < 2 * garbled.size() / 3; ++i) garbled[i] = static_cast<char>(i * 37 + 11);
+  return garbled;
+}
+// Every size of the component definitions (all "0" here) no integer.
+std::string SizesNoIntegers(const std::string& content) {
+  std::string text = content;
+  for (size_t at = 0; (at = text.find("\r\n0\r\n", at)) != std::string::npos; at += 6)
+    text.replace(at, 5, "\r\nzero\r\n");
+  return text;
+}
+
+class DamagedCache : public ProductLife, public ::testing::WithParamInterface<CacheDamage> {};
+
+// Whatever became of a cache file, the uninstall entry still removes the product, its files, its
+// entry and its cache.
+TEST_P(DamagedCache, TheProductCanStillBeRemoved) {
+  ASSERT_EQ(RunSetup(*setup_, prefix_.path(), {"/s"}).process.exit_code, 10);
+  const fs::path cache = HostPath(platform::ExtractFilePath(UninstallValue("ModifyPath")));
+  const fs::path file = cache / GetParam().file;
+  const std::string before = fs::exists(file) ? ReadFile(file) : "";
+  const std::string after = GetParam().damage(before);
+  ASSERT_NE(after, before);
+  WriteFile(file, after);
+
+  EngineRun removal = RunCommand(UninstallValue("UninstallString"));
+  EXPECT_EQ(removal.process.exit_code, 11) << removal.trace << removal.process.err;
+  EXPECT_EQ(ProductState(kProduct), platform::msi::kStateUnknown);
+  EXPECT_FALSE(fs::exists(Installed("extra.txt")));
+  EXPECT_EQ(UninstallValue("UninstallString"), "");
+  EXPECT_FALSE(fs::exists(cache));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CacheFiles, DamagedCache,
+    ::testing::Values(CacheDamage{"DataEmptied", "setup.dat", Emptied},
+                      CacheDamage{"DataCutInALine", "setup.dat", CutInALine},
+                      CacheDamage{"DataGarbled", "setup.dat", Garbled},
+                      CacheDamage{"DataSizesNoIntegers", "setup.dat", SizesNoIntegers},
+                      CacheDamage{"ParametersEmptied", "setup.par", Emptied},
+                      CacheDamage{"ParametersCutInALine", "setup.par", CutInALine},
+                      CacheDamage{"ParametersGarbled", "setup.par", Garbled},
+                      CacheDamage{"LanguageGarbled", "setup.lan", Garbled},
+                      CacheDamage{"InstanceEmptied", "instance.dat", Emptied},
+                      CacheDamage{"InstanceCutInALine", "instance.dat", CutInALine},
+                      CacheDamage{"InstanceGarbled", "instance.dat", Garbled}),
+    [](const ::testing::TestParamInfo<CacheDamage>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quillset::testing

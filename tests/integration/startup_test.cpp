@@ -73,6 +73,16 @@ TEST(Startup, MixedCaseTraceLogPathIsUsedLowerCased) {
   EXPECT_FALSE(fs::exists(prefix / "Logs/Setup.LOG"));
 }
 
+TEST(Startup, TraceLogInAFolderThatDoesNotExistIsCreatedWithIt) {
+  TempDir root, prefix;
+  SetupFolder setup(root, PlainScript());
+  setup.AddResources({{"a.txt", "a"}});
+  setup.AddFile("setup.msi", "package");
+  EngineRun run = RunSetup(setup, prefix.path(), {"/s", "/l=C:\\NewLogs\\Setup.log"});
+  EXPECT_EQ(run.process.exit_code, 0) << run.process.err;
+  EXPECT_EQ(SplitCrLf(Utf16LeToUtf8(ReadFile(prefix / "drive_c/newlogs/setup.log"))), kFullTrace);
+}
+
 // Each start-up failure ends with its exit code; an interactive run tells the user why.
 TEST(Startup, FailuresEndWithTheirExitCodes) {
   struct Case {

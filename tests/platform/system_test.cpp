@@ -157,12 +157,25 @@ TEST(WindowsTextTest, Utf8BecomesUtf16LeWithReplacementForBadBytes) {
   EXPECT_EQ(Utf16LeToUtf8(units({0xD800, 'x'})), "\xEF\xBF\xBDx");
 }
 
-TEST(DialogsTest, MessageBoxPrintsAndAnswersItsDefaultButton) {
+// Each line of the text goes to standard error after the caption, and the default button
+// answers. Every kind of line end starts a line of its own: a bare CR (as the engine's messages
+// break lines) would return a terminal to the start of the line and overwrite the caption.
+TEST(DialogsTest, MessageBoxPrintsEachLineAndAnswersItsDefaultButton) {
   PrefixPlatform platform;
   ::testing::internal::CaptureStderr();
   int answer = platform->dialogs.MessageBox("Setup", "First line\r\nSecond", kMbYesNo | kMbDefButton2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Setup: First line\nSetup: Second\n");
   EXPECT_EQ(answer, kIdNo);
+  const std::pair<std::string, std::string> cases[] = {
+      {"Runtime error in setup script:\r\rLine 2: bad", "S: Runtime error in setup script:\nS: \nS: Line 2: bad\n"},
+      {"a\r\n\nb\rc\r\n", "S: a\nS: \nS: b\nS: c\n"},
+      {"", "S: \n"},
+  };
+  for (const auto& [text, expected] : cases) {
+    ::testing::internal::CaptureStderr();
+    platform->dialogs.MessageBox("S", text, kMbOk);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected) << text;
+  }
 }
 
 TEST(LibrariesTest, LoadsBySymbolAndReportsTheLoadersError) {
