@@ -69,8 +69,10 @@ bool Hive::Open() {
     return true;
   }
   // WAL lets readers go on while another process writes; NORMAL syncing keeps every committed
-  // write across a crash of the process.
-  Exec(db_, "PRAGMA journal_mode = WAL");
+  // write across a crash of the process. A process creating the same hive at this moment holds
+  // the write lock while it switches the journal mode; the switch here must wait for it. The
+  // schema is written in a transaction that waits for the lock like every other write.
+  ExecWaitingForLock(db_, "PRAGMA journal_mode = WAL", kBusyTimeoutMs);
   Exec(db_, "PRAGMA synchronous = NORMAL");
   Transaction transaction(db_, true);
   if (UserVersion(db_) == 0) {

@@ -1,5 +1,6 @@
 #include "platform/posix/sqlite_db.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillset::platform::posix {
@@ -10,6 +11,16 @@ void ThrowSqlite(sqlite3* db, const std::string& what) {
 
 void Exec(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) ThrowSqlite(db, sql);
+}
+
+void ExecWaitingForLock(sqlite3* db, const char* sql, int timeout_ms) {
+  int waited_ms = 0;
+  for (int delay_ms = 1;; delay_ms = std::min(delay_ms * 2, 50)) {
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    if ((rc & 0xFF) != SQLITE_BUSY || waited_ms >= timeout_ms) ThrowSqlite(db, sql);
+    waited_ms += sqlite3_sleep(delay_ms);
+  }
 }
 
 Statement::Statement(sqlite3* db, const char* sql) : db_(db) {

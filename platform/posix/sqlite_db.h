@@ -11,6 +11,10 @@ namespace quillset::platform::posix {
 
 [[noreturn]] void ThrowSqlite(sqlite3* db, const std::string& what);
 void Exec(sqlite3* db, const char* sql);
+// For the statements SQLite fails at once instead of calling the busy handler: switching the
+// journal mode reads first and then asks for the write lock, and SQLite never waits for that
+// upgrade. Retries while the database is busy, for up to timeout_ms.
+void ExecWaitingForLock(sqlite3* db, const char* sql, int timeout_ms);
 
 class Statement {
  public:

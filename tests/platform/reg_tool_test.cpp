@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <latch>
+#include <set>
+#include <sstream>
 
 #include "tests/support/test_support.h"
 
@@ -187,26 +190,43 @@ TEST_F(RegToolTest, MalformedRegFilesAreRejectedWithoutChanges) {
   EXPECT_EQ(Reg({"query", "HKCU\\Software\\Bad"}).exit_code, 1);
 }
 
-// Two processes writing into one hive at the same time: every write survives.
-TEST_F(RegToolTest, ConcurrentWritersLoseNothing) {
-  constexpr int kValues = 1000;
-  for (const char* writer : {"A", "B"}) {
+// Writers started together on a fresh prefix: the first of them create the hive while the
+// others already want to write into it. Every value of every writer survives.
+TEST_F(RegToolTest, ConcurrentWritersOnAFreshHiveLoseNothing) {
+  constexpr int kWriters = 16;
+  constexpr int kValues = 200;
+  std::set<std::string> expected;
+  for (int writer = 0; writer < kWriters; ++writer) {
     std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Shared]\r\n";
-    for (int i = 0; i < kValues; ++i) text += "\"" + std::string(writer) + std::to_string(i) + "\"=dword:" + std::to_string(i) + "\r\n";
-    WriteFile(prefix_ / (std::string(writer) + ".reg"), text);
+    for (int i = 0; i < kValues; ++i) {
+      std::string name = "w" + std::to_string(writer) + "v" + std::to_string(i);
+      text += "\"" + name + "\"=dword:" + std::to_string(i) + "\r\n";
+      expected.insert(name);
+    }
+    WriteFile(prefix_ / ("w" + std::to_string(writer) + ".reg"), text);
   }
-  auto run = [this](const std::string& writer) { return Reg({"import", prefix_ / (writer + ".reg")}); };
-  auto a = std::async(std::launch::async, run, "A");
-  auto b = std::async(std::launch::async, run, "B");
-  auto result_a = a.get(), result_b = b.get();
-  ASSERT_EQ(result_a.exit_code, 0) << result_a.err;
-  ASSERT_EQ(result_b.exit_code, 0) << result_b.err;
+  std::latch start(kWriters);
+  std::vector<std::future<ProcessResult>> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    writers.push_back(std::async(std::launch::async, [&, writer] {
+      start.arrive_and_wait();
+      return Reg({"import", prefix_ / ("w" + std::to_string(writer) + ".reg")});
+    }));
+  }
+  for (auto& writer : writers) {
+    auto result = writer.get();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+  }
+
   auto query = Reg({"query", "HKLM\\SOFTWARE\\Shared"});
-  size_t lines = 0;
-  for (size_t at = query.out.find("REG_DWORD"); at != std::string::npos; at = query.out.find("REG_DWORD", at + 1)) ++lines;
-  EXPECT_EQ(lines, 2u * kValues);
-  EXPECT_NE(query.out.find("    A999    REG_DWORD    0x999\n"), std::string::npos);
-  EXPECT_NE(query.out.find("    B0    REG_DWORD    0x0\n"), std::string::npos);
+  ASSERT_EQ(query.exit_code, 0) << query.err;
+  std::set<std::string> found;
+  std::istringstream lines(query.out);
+  for (std::string line; std::getline(lines, line);) {
+    size_t type = line.find("    REG_DWORD");
+    if (type != std::string::npos) found.insert(line.substr(4, type - 4));
+  }
+  EXPECT_EQ(found, expected);
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "tests/platform/platform_fixture.h"
 
@@ -50,6 +55,34 @@ TEST(RegistryTest, ValuesOfEveryTypeRoundTripAcrossProcesses) {
   RegistryValue missing;
   EXPECT_EQ(read->QueryValue("None", &missing), kRegFileNotFound);
   EXPECT_EQ(read->SetValue({"x", kRegSz, "y"}), kRegAccessDenied);  // opened for reading
+}
+
+// Another process is creating the same hive and holds its write lock: while the file still has
+// a rollback journal (it is switching it to WAL), or once it is in WAL without the schema. The
+// first write here waits for that lock instead of failing.
+TEST(RegistryTest, CreatingAHiveWaitsForAnotherCreator) {
+  for (bool wal : {false, true}) {
+    SCOPED_TRACE(wal ? "WAL, no schema yet" : "rollback journal");
+    PrefixPlatform platform(kAdmin);
+    std::filesystem::create_directories(platform.prefix() / "registry");
+    sqlite3* creator = nullptr;
+    ASSERT_EQ(sqlite3_open((platform.prefix() / "registry/local_machine.db").c_str(), &creator), SQLITE_OK);
+    if (wal) {
+      ASSERT_EQ(sqlite3_exec(creator, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_exec(creator, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+      std::jthread finish([creator] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(creator, "COMMIT", nullptr, nullptr, nullptr);
+      });
+      auto key = Create(platform->registry, RootKey::kLocalMachine, "SOFTWARE\\Waited");
+      ASSERT_TRUE(key);
+      EXPECT_EQ(key->SetValue({"v", kRegSz, "x"}), kRegOk);
+    }
+    sqlite3_close(creator);
+    EXPECT_EQ(Text(platform.Reopen()->platform().registry, RootKey::kLocalMachine, "SOFTWARE\\Waited", "v"), "x");
+  }
 }
 
 TEST(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
