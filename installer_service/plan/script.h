@@ -1,7 +1,8 @@
 // The execution script: what the actions between InstallInitialize and InstallFinalize
 // decided to do, carried out at InstallFinalize with progress over its exact total. The
-// actions only plan; each step changes the machine when the script runs, recording its undo
-// step in the journal first.
+// actions only plan; each step names what it will change (its kind and target, readable as
+// data) and changes the machine when the script runs, recording its undo step in the journal
+// first.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,6 @@ struct PlannedChange {
   StepKind kind = StepKind::kInstallFile;
   std::string target{};
   std::string detail{};
-  bool operator==(const PlannedChange&) const = default;
 };
 
 // One step of the script: what it changes, as data, and the deed that changes it.
