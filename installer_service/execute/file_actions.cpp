@@ -198,10 +198,10 @@ void InstallFromCabinet(InstallContext& context, const std::string& cabinet, con
     Target target{folder + name, entry.host + "/" + name, existing != entry.names.end()};
     if (target.exists) {
       std::string backup = context.undo().NewBackupPath();
-      steps.push_back(UndoRestoreFile(backup, target.windows));
+      steps.push_back(UndoRestoreFile{backup, target.windows});
       backups.emplace_back(target.host, host.paths.ToHost(backup).value_or(""));
     } else {
-      steps.push_back(UndoDeleteFile(target.windows));
+      steps.push_back(UndoDeleteFile{target.windows});
     }
     targets[file->key] = target;
   }
@@ -310,13 +310,24 @@ ScriptAction PlanInstallFiles(InstallContext& context) {
   }
   for (auto& [cabinet, files] : by_cabinet) {
     uint64_t ticks = 0;
-    for (const auto& file : files) ticks += file.size;
-    action.steps.push_back({ticks, [&context, cabinet = cabinet, files = files](StepProgress& progress) {
+    std::vector<PlannedChange> parts;
+    for (const auto& file : files) {
+      ticks += file.size;
+      parts.push_back({file.write ? StepKind::kInstallFile : StepKind::kKeepFile, file.target});
+    }
+    action.steps.push_back({.change = {StepKind::kExtractCabinet, cabinet},
+                            .parts = std::move(parts),
+                            .ticks = ticks,
+                            .run = [&context, cabinet = cabinet, files = files](StepProgress& progress) {
                               InstallFromCabinet(context, cabinet, files, progress);
                             }});
   }
   for (auto& file : uncompressed) {
-    action.steps.push_back({file.size, [&context, file](StepProgress& progress) {
+    PlannedChange change = file.write ? PlannedChange{StepKind::kInstallFile, file.target, file.source}
+                                      : PlannedChange{StepKind::kKeepFile, file.target};
+    action.steps.push_back({.change = std::move(change),
+                            .ticks = file.size,
+                            .run = [&context, file](StepProgress& progress) {
                               progress.Advance(DataText(file), file.size);
                               if (!file.write) return;
                               if (!context.host().files.FileExists(file.source))
@@ -333,7 +344,7 @@ ScriptAction PlanRemoveFileItems(InstallContext& context) {
     context.removed.insert(item);
     if (context.Shared(item[1])) continue;
     const std::string path = item.size() > 2 ? item[2] : "";
-    action.steps.push_back({0, [&context, path](StepProgress& progress) {
+    action.steps.push_back({.change = {StepKind::kRemoveFile, path}, .run = [&context, path](StepProgress& progress) {
                               progress.Advance("File: " + ExtractFileName(path) + ", Directory: " + ExtractFilePath(path), 0);
                               RemoveFileRecorded(context, path);
                             }});
@@ -353,11 +364,14 @@ ScriptAction PlanRemoveFiles(InstallContext& context) {
     std::string folder = context.session.properties.Get(row.Text(2));
     if (!now || folder.empty()) continue;
     std::string pattern = LongName(row.Text(1));
-    action.steps.push_back({0, [&context, folder, pattern](StepProgress& progress) {
+    PlannedChange change = pattern.empty()
+                               ? PlannedChange{StepKind::kRemoveFolder, folder}
+                               : PlannedChange{StepKind::kRemoveFile, IncludeTrailingBackslash(folder) + pattern};
+    action.steps.push_back({.change = std::move(change), .run = [&context, folder, pattern](StepProgress& progress) {
                               progress.Advance("File: " + pattern + ", Directory: " + folder, 0);
                               FileSystem& files = context.host().files;
                               if (pattern.empty()) {
-                                if (files.RemoveDirectory(folder)) context.undo().Record(UndoCreateFolder(folder));
+                                if (files.RemoveDirectory(folder)) context.undo().Record(UndoCreateFolder{folder});
                                 return;
                               }
                               for (const auto& entry : files.ListDirectory(folder))
@@ -378,7 +392,8 @@ ScriptAction PlanCreateFolders(InstallContext& context) {
     std::string folder = context.directories.Target(row.Text(0));
     if (folder.empty()) continue;
     CheckTarget(context, folder);
-    action.steps.push_back({0, [&context, folder](StepProgress& progress) {
+    action.steps.push_back({.change = {StepKind::kCreateFolder, folder},
+                            .run = [&context, folder](StepProgress& progress) {
                               progress.Advance("Folder: " + folder, 0);
                               CreateFolderRecorded(context, folder);
                             }});
@@ -387,14 +402,18 @@ ScriptAction PlanCreateFolders(InstallContext& context) {
 }
 
 ScriptStep PlanFolderCleanup(InstallContext& context) {
-  return {0, [&context](StepProgress&) {
-            if (!context.record) return;
+  std::vector<InstalledItem> folders;
+  if (context.record)
+    for (const InstalledItem& item : context.record->items)
+      if (item.size() > 2 && item[0] == "Folder") folders.push_back(item);
+  // Deepest first, so that a parent is empty when its turn comes.
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a[2].size() > b[2].size(); });
+  std::vector<PlannedChange> parts;
+  for (const InstalledItem& item : folders) parts.push_back({StepKind::kRemoveFolder, item[2]});
+  return {.change = {StepKind::kRemoveEmptyFolders},
+          .parts = std::move(parts),
+          .run = [&context, folders](StepProgress&) {
             bool product_goes = !context.selection.ProductRemains();
-            std::vector<InstalledItem> folders;
-            for (const InstalledItem& item : context.record->items)
-              if (item.size() > 2 && item[0] == "Folder") folders.push_back(item);
-            // Deepest first, so that a parent is empty when its turn comes.
-            std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a[2].size() > b[2].size(); });
             FileSystem& files = context.host().files;
             for (const InstalledItem& item : folders) {
               if (!files.DirectoryExists(item[2])) {
@@ -405,7 +424,7 @@ ScriptStep PlanFolderCleanup(InstallContext& context) {
                 if (product_goes) context.removed.insert(item);  // someone else's files keep it
                 continue;
               }
-              context.undo().Record(UndoCreateFolder(item[2]));
+              context.undo().Record(UndoCreateFolder{item[2]});
               if (files.RemoveDirectory(item[2])) context.removed.insert(item);
             }
           }};

@@ -55,6 +55,25 @@ const std::map<std::string, std::string>& Descriptions() {
   return texts;
 }
 
+using Planner = ScriptAction (*)(InstallContext&);
+
+// The actions that write steps into the execution script.
+const std::map<std::string, Planner>& Planners() {
+  static const std::map<std::string, Planner> planners = {
+      {"InstallFiles", PlanInstallFiles},
+      {"RemoveFiles", PlanRemoveFiles},
+      {"CreateFolders", PlanCreateFolders},
+      {"WriteRegistryValues", PlanWriteRegistryValues},
+      {"RemoveRegistryValues", PlanRemoveRegistryValues},
+      {"CreateShortcuts", PlanCreateShortcuts},
+      {"RemoveShortcuts", PlanRemoveShortcuts},
+      {"WriteEnvironmentStrings", PlanWriteEnvironment},
+      {"RemoveEnvironmentStrings", PlanRemoveEnvironment},
+      {"WriteIniValues", PlanWriteIniValues},
+      {"RemoveIniValues", PlanRemoveIniValues}};
+  return planners;
+}
+
 std::string Today() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -103,15 +122,34 @@ class Installation {
       : session_(session), messenger_(messenger), registrations_(registrations) {}
 
   UINT Run();
+  std::vector<ScriptAction> Plan();
 
  private:
+  using Handler = void (Installation::*)(InstallContext&);
+  // The actions the installation carries out itself.
+  static const std::map<std::string, Handler>& Handlers();
+
   void CheckCancel() {
     if (messenger_.cancelled()) throw UserExit();
   }
+  // Finds the product's record and sets the session's own properties; answers the result
+  // code that refuses the installation, 0 when it may go on.
+  UINT Begin();
+  InstallContext NewContext();
+  void Load(InstallContext& context);
   void LoadFiles();
   void MakeContexts(InstallContext& context);
+  std::vector<Row> Sequence();
+  // Whether the sequence's row is an action to carry out now: its condition holds.
+  bool Due(InstallContext& context, const Row& row);
   void RunAction(InstallContext& context, const std::string& action);
   bool RunCustomAction(InstallContext& context, const std::string& action);
+  void CostFinalize(InstallContext& context);
+  void CheckLaunchConditions(InstallContext& context);
+  void ScheduleReboot(InstallContext&) { session_.reboot_required = true; }
+  // Adds what every script ends with: the removal of what the sequence left, the product's
+  // entry in the list of installed programs and the cleanup of emptied folders.
+  void CompleteScript(InstallContext& context);
   void ExecuteScript(InstallContext& context);
   void Commit(InstallContext& context, const std::string& run);
 
@@ -198,51 +236,24 @@ bool Installation::RunCustomAction(InstallContext& context, const std::string& a
   return true;
 }
 
+const std::map<std::string, Installation::Handler>& Installation::Handlers() {
+  static const std::map<std::string, Handler> handlers = {{"CostFinalize", &Installation::CostFinalize},
+                                                          {"LaunchConditions", &Installation::CheckLaunchConditions},
+                                                          {"InstallFinalize", &Installation::ExecuteScript},
+                                                          {"ScheduleReboot", &Installation::ScheduleReboot},
+                                                          {"ForceReboot", &Installation::ScheduleReboot}};
+  return handlers;
+}
+
 void Installation::RunAction(InstallContext& context, const std::string& action) {
   auto description = Descriptions().find(action);
   messenger_.ActionStart(action, description == Descriptions().end() ? "" : description->second);
   CheckCancel();
-  auto plan = [&](ScriptAction planned) {
-    if (!planned.steps.empty()) context.script.push_back(std::move(planned));
-  };
-  if (action == "CostFinalize") {
-    try {
-      directories_.Resolve(session_.properties);
-    } catch (const PackageError& error) {
-      throw InstallFailure(error.what());
-    }
-    selection_.Select(session_.properties, context.conditions, *session_.database);
-  } else if (action == "LaunchConditions") {
-    if (session_.database->HasTable("LaunchCondition"))
-      for (const Row& row : session_.database->Select("SELECT `Condition`, `Description` FROM `LaunchCondition`"))
-        if (!ConditionHolds(EvaluateCondition(row.Text(0), context.conditions)))
-          throw InstallFailure(context.Format(row.Text(1)));
-  } else if (action == "InstallFiles") {
-    plan(PlanInstallFiles(context));
-  } else if (action == "RemoveFiles") {
-    plan(PlanRemoveFiles(context));
-  } else if (action == "CreateFolders") {
-    plan(PlanCreateFolders(context));
-  } else if (action == "WriteRegistryValues") {
-    plan(PlanWriteRegistryValues(context));
-  } else if (action == "RemoveRegistryValues") {
-    plan(PlanRemoveRegistryValues(context));
-  } else if (action == "CreateShortcuts") {
-    plan(PlanCreateShortcuts(context));
-  } else if (action == "RemoveShortcuts") {
-    plan(PlanRemoveShortcuts(context));
-  } else if (action == "WriteEnvironmentStrings") {
-    plan(PlanWriteEnvironment(context));
-  } else if (action == "RemoveEnvironmentStrings") {
-    plan(PlanRemoveEnvironment(context));
-  } else if (action == "WriteIniValues") {
-    plan(PlanWriteIniValues(context));
-  } else if (action == "RemoveIniValues") {
-    plan(PlanRemoveIniValues(context));
-  } else if (action == "InstallFinalize") {
-    ExecuteScript(context);
-  } else if (action == "ScheduleReboot" || action == "ForceReboot") {
-    session_.reboot_required = true;
+  if (auto planner = Planners().find(action); planner != Planners().end()) {
+    if (ScriptAction planned = planner->second(context); !planned.steps.empty())
+      context.script.push_back(std::move(planned));
+  } else if (auto handler = Handlers().find(action); handler != Handlers().end()) {
+    (this->*handler->second)(context);
   } else if (!QuietActions().count(action) && !RunCustomAction(context, action)) {
     messenger_.Verbose("Action " + action + " is not carried out on this system.");
   }
@@ -250,8 +261,23 @@ void Installation::RunAction(InstallContext& context, const std::string& action)
   CheckCancel();
 }
 
-void Installation::ExecuteScript(InstallContext& context) {
-  script_done_ = true;
+void Installation::CostFinalize(InstallContext& context) {
+  try {
+    directories_.Resolve(session_.properties);
+  } catch (const PackageError& error) {
+    throw InstallFailure(error.what());
+  }
+  selection_.Select(session_.properties, context.conditions, *session_.database);
+}
+
+void Installation::CheckLaunchConditions(InstallContext& context) {
+  if (!session_.database->HasTable("LaunchCondition")) return;
+  for (const Row& row : session_.database->Select("SELECT `Condition`, `Description` FROM `LaunchCondition`"))
+    if (!ConditionHolds(EvaluateCondition(row.Text(0), context.conditions)))
+      throw InstallFailure(context.Format(row.Text(1)));
+}
+
+void Installation::CompleteScript(InstallContext& context) {
   // Whatever the removal planned leaves behind (items of kinds no action of the sequence
   // took away) goes in a last action, so that removal is complete whatever the sequence.
   ScriptAction leftovers{"RemoveLeftovers", "Removing files", {}, kTicksPerEntry};
@@ -263,6 +289,11 @@ void Installation::ExecuteScript(InstallContext& context) {
   if (ScriptAction entry = PlanUninstallEntry(context, product_code_); !entry.steps.empty())
     context.script.push_back(std::move(entry));
   context.script.push_back({"InstallFinalize", "", {PlanFolderCleanup(context)}});
+}
+
+void Installation::ExecuteScript(InstallContext& context) {
+  script_done_ = true;
+  CompleteScript(context);
 
   const std::string run = NewRunName();
   Journal journal(session_.host, run, product_code_, record_.has_value());
@@ -341,7 +372,7 @@ void Installation::Commit(InstallContext& context, const std::string& run) {
   if (record_ && record_->per_machine != record.per_machine) registrations_.Remove(product_code_, record_->per_machine);
 }
 
-UINT Installation::Run() {
+UINT Installation::Begin() {
   auto code = NormalizeProductCode(session_.properties.Get("ProductCode"));
   if (!code) {
     messenger_.Error("This installation package has no valid ProductCode.");
@@ -367,8 +398,8 @@ UINT Installation::Run() {
   SetSystemProperties(session_, record_ ? record_->state : -1,
                       record_ && record_->info.count("InstallDate") ? record_->info.at("InstallDate") : "");
   Properties& properties = session_.properties;
-  std::string product_name = properties.Get("ProductName");
-  messenger_.Initialize(product_name, static_cast<uint32_t>(std::atoi(properties.Get("ProductLanguage").c_str())));
+  messenger_.Initialize(properties.Get("ProductName"),
+                        static_cast<uint32_t>(std::atoi(properties.Get("ProductLanguage").c_str())));
 
   if (record_ && record_->package_code != session_.package_code &&
       ReinstallMode(properties).find('v') == std::string::npos) {
@@ -378,37 +409,57 @@ UINT Installation::Run() {
     messenger_.Terminate();
     return msi::kErrorProductVersion;
   }
+  return msi::kSuccess;
+}
 
+InstallContext Installation::NewContext() {
   std::vector<ProductRecord> others;
   for (ProductRecord& other : registrations_.All())
     if (other.product_code != product_code_) others.push_back(std::move(other));
   InstallContext context{session_, directories_, selection_, messenger_, record_ ? &*record_ : nullptr,
                          std::move(others), {}, {}, nullptr, {}, {}, {}};
   MakeContexts(context);
+  return context;
+}
+
+void Installation::Load(InstallContext& context) {
+  directories_.Load(*session_.database, session_.word_count & 1);
+  selection_.Load(*session_.database);
+  LoadFiles();
+  selection_.SetInstalled(context.record);
+}
+
+std::vector<Row> Installation::Sequence() {
+  if (!session_.database->HasTable("InstallExecuteSequence")) return {};
+  return session_.database->Select(
+      "SELECT `Action`, `Condition`, `Sequence` FROM `InstallExecuteSequence` ORDER BY `Sequence`");
+}
+
+bool Installation::Due(InstallContext& context, const Row& row) {
+  if (row.Integer(2, 0) <= 0) return false;  // the exit dialogs of the interface sequences
+  const std::string action = row.Text(0);
+  ConditionResult condition = EvaluateCondition(row.Text(1), context.conditions);
+  if (condition == ConditionResult::kError)
+    messenger_.Verbose("The condition of " + action + " cannot be evaluated: " + row.Text(1));
+  if (!ConditionHolds(condition)) {
+    messenger_.Verbose("Skipping action: " + action + " (condition is false)");
+    return false;
+  }
+  return true;
+}
+
+UINT Installation::Run() {
+  if (UINT refused = Begin()) return refused;
+  Properties& properties = session_.properties;
+  const std::string product_name = properties.Get("ProductName");
+  InstallContext context = NewContext();
 
   UINT result = msi::kSuccess;
   try {
     try {
-      directories_.Load(*session_.database, session_.word_count & 1);
-      selection_.Load(*session_.database);
-      LoadFiles();
-      selection_.SetInstalled(context.record);
-      std::vector<Row> sequence;
-      if (session_.database->HasTable("InstallExecuteSequence"))
-        sequence = session_.database->Select(
-            "SELECT `Action`, `Condition`, `Sequence` FROM `InstallExecuteSequence` ORDER BY `Sequence`");
-      for (const Row& row : sequence) {
-        if (row.Integer(2, 0) <= 0) continue;  // the exit dialogs of the interface sequences
-        const std::string action = row.Text(0);
-        ConditionResult condition = EvaluateCondition(row.Text(1), context.conditions);
-        if (condition == ConditionResult::kError)
-          messenger_.Verbose("The condition of " + action + " cannot be evaluated: " + row.Text(1));
-        if (!ConditionHolds(condition)) {
-          messenger_.Verbose("Skipping action: " + action + " (condition is false)");
-          continue;
-        }
-        RunAction(context, action);
-      }
+      Load(context);
+      for (const Row& row : Sequence())
+        if (Due(context, row)) RunAction(context, row.Text(0));
       if (!script_done_) ExecuteScript(context);
       if (session_.reboot_required) result = msi::kErrorSuccessRebootRequired;
     } catch (const PackageError& error) {
@@ -436,10 +487,35 @@ UINT Installation::Run() {
   return result;
 }
 
+std::vector<ScriptAction> Installation::Plan() {
+  if (UINT refused = Begin())
+    throw InstallFailure("The installation cannot begin: error " + std::to_string(refused) + ".");
+  InstallContext context = NewContext();
+  try {
+    Load(context);
+    for (const Row& row : Sequence()) {
+      if (!Due(context, row)) continue;
+      if (row.Text(0) == "InstallFinalize") break;
+      RunAction(context, row.Text(0));
+    }
+  } catch (const PackageError& error) {
+    throw InstallFailure(std::string("The installation package is damaged: ") + error.what());
+  }
+  CompleteScript(context);
+  // The deeds hold on to the context, which ends here; what they would change stays.
+  for (ScriptAction& action : context.script)
+    for (ScriptStep& step : action.steps) step.run = nullptr;
+  return std::move(context.script);
+}
+
 }  // namespace
 
 UINT RunInstall(Session& session, Messenger& messenger, const Registrations& registrations) {
   return Installation(session, messenger, registrations).Run();
+}
+
+std::vector<ScriptAction> PlanInstall(Session& session, Messenger& messenger, const Registrations& registrations) {
+  return Installation(session, messenger, registrations).Plan();
 }
 
 }  // namespace quillset::installer_service

@@ -5,8 +5,11 @@
 // back after a cancel (1602) or an error (1603).
 #pragma once
 
+#include <vector>
+
 #include "platform/installer.h"
 #include "installer_service/execute/messages.h"
+#include "installer_service/plan/script.h"
 #include "installer_service/records/registration.h"
 #include "installer_service/execute/session.h"
 #include "installer_service/platform_names.h"
@@ -16,5 +19,11 @@ namespace quillset::installer_service {
 // The session's properties are those of the package and the command line; the caller holds
 // the installation lock. Answers the installer's result code.
 UINT RunInstall(Session& session, Messenger& messenger, const Registrations& registrations);
+
+// What RunInstall would do, with nothing done: the actions before InstallFinalize carried
+// out (they decide and plan, and change nothing on the machine) and the script they write,
+// each step's run left empty. Throws InstallFailure when an action fails or the
+// installation cannot begin.
+std::vector<ScriptAction> PlanInstall(Session& session, Messenger& messenger, const Registrations& registrations);
 
 }  // namespace quillset::installer_service

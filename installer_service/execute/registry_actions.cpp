@@ -120,11 +120,11 @@ void WriteValueRecorded(InstallContext& context, const std::string& component, c
                         const RegistryValue& value) {
   Registry& registry = context.host().registry;
   for (const std::string& key : MissingKeys(registry, place)) {
-    context.undo().Record(UndoDeleteKey(place.root, place.view, key));
+    context.undo().Record(UndoDeleteKey{{place.root, place.view, key}});
     context.added.push_back({"RegistryKey", component, std::to_string(static_cast<int>(place.root)),
                              std::to_string(place.view), key});
   }
-  context.undo().Record(UndoRegistryValue(place.root, place.view, place.key, value.name, ReadValue(registry, place, value.name)));
+  context.undo().Record(UndoRegistryValue{place, value.name, ReadValue(registry, place, value.name)});
   if (WriteValue(registry, place, value) != kRegOk)
     throw InstallFailure("Could not write value " + value.name + " to key " + place.key +
                          ". Verify that you have sufficient access to that key, or contact your support personnel.");
@@ -151,12 +151,16 @@ ScriptAction PlanWriteRegistryValues(InstallContext& context) {
     bool key_only = row.IsNull(3) && (raw_name.empty() || raw_name == "+" || raw_name == "-" || raw_name == "*");
     std::string name = context.Format(raw_name);
     std::string value = row.Text(3);
-    action.steps.push_back({0, [&context, component, place = *place, key_only, name, value](StepProgress& progress) {
+    PlannedChange change = key_only ? PlannedChange{StepKind::kCreateRegistryKey, PlaceText(*place)}
+                                    : PlannedChange{StepKind::kWriteRegistryValue, PlaceText(*place), name};
+    action.steps.push_back({.change = std::move(change),
+                            .run = [&context, component, place = *place, key_only, name,
+                                    value](StepProgress& progress) {
                               progress.Advance("Key: " + place.key + ", Name: " + (key_only ? "" : name), 0);
                               Registry& registry = context.host().registry;
                               if (key_only) {
                                 for (const std::string& key : MissingKeys(registry, place)) {
-                                  context.undo().Record(UndoDeleteKey(place.root, place.view, key));
+                                  context.undo().Record(UndoDeleteKey{{place.root, place.view, key}});
                                   context.added.push_back({"RegistryKey", component,
                                                            std::to_string(static_cast<int>(place.root)),
                                                            std::to_string(place.view), key});
@@ -183,12 +187,13 @@ ScriptAction PlanRemoveRegistryValues(InstallContext& context) {
     RegistryPlace place{static_cast<RootKey>(std::atoi(item[2].c_str())),
                         static_cast<uint32_t>(std::strtoul(item[3].c_str(), nullptr, 10)), item[4]};
     std::string name = item[5];
-    action.steps.push_back({0, [&context, place, name](StepProgress& progress) {
+    action.steps.push_back({.change = {StepKind::kRemoveRegistryValue, PlaceText(place), name},
+                            .run = [&context, place, name](StepProgress& progress) {
                               progress.Advance("Key: " + place.key + ", Name: " + name, 0);
                               Registry& registry = context.host().registry;
                               auto old = ReadValue(registry, place, name);
                               if (!old) return;
-                              context.undo().Record(UndoRegistryValue(place.root, place.view, place.key, name, old));
+                              context.undo().Record(UndoRegistryValue{place, name, old});
                               DeleteValue(registry, place, name);
                             }});
   }
@@ -199,8 +204,9 @@ ScriptAction PlanRemoveRegistryValues(InstallContext& context) {
     if (item.size() < 5 || context.Shared(item[1])) continue;
     RegistryPlace place{static_cast<RootKey>(std::atoi(item[2].c_str())),
                         static_cast<uint32_t>(std::strtoul(item[3].c_str(), nullptr, 10)), item[4]};
-    action.steps.push_back({0, [&context, place](StepProgress&) {
-                              context.undo().Record(UndoCreateKey(place.root, place.view, place.key));
+    action.steps.push_back({.change = {StepKind::kRemoveRegistryKey, PlaceText(place)},
+                            .run = [&context, place](StepProgress&) {
+                              context.undo().Record(UndoCreateKey{place});
                               DeleteKeyIfEmpty(context.host().registry, place);
                             }});
   }

@@ -5,6 +5,12 @@
 
 namespace quillset::installer_service {
 
+std::string PlaceText(const RegistryPlace& place) {
+  static const char* const kRoots[] = {"HKCR", "HKCU", "HKLM", "HKU", "HKCC"};
+  std::string text = std::string(kRoots[static_cast<int>(place.root)]) + "\\" + place.key;
+  return place.view == kKeyWow64_64Key ? text + " (64-bit view)" : text;
+}
+
 bool KeyExists(Registry& registry, const RegistryPlace& place) {
   std::unique_ptr<RegistryKey> key;
   return registry.OpenKey(place.root, place.key, kKeyRead | place.view, &key) == kRegOk;

@@ -16,6 +16,10 @@ struct RegistryPlace {
   std::string key;
 };
 
+// The place as the plan names it: "HKLM\Software\Maker", " (64-bit view)" after a key of
+// the 64-bit view.
+std::string PlaceText(const RegistryPlace& place);
+
 bool KeyExists(Registry& registry, const RegistryPlace& place);
 std::optional<RegistryValue> ReadValue(Registry& registry, const RegistryPlace& place, const std::string& name);
 // Creates the key with its parents; answers the registry's result code.

@@ -81,6 +81,11 @@ const ComponentState* Component(const InstallContext& context, const std::string
   return found == context.selection.components.end() ? nullptr : &found->second;
 }
 
+// An INI entry as the plan names it.
+std::string IniEntry(const std::string& section, const std::string& key, const std::string& value) {
+  return "[" + section + "] " + key + "=" + value;
+}
+
 // The text of a .desktop file starting target (a host path) with the arguments.
 std::string DesktopEntry(const std::string& name, const std::string& description, const std::string& target,
                          const std::string& arguments, const std::string& folder) {
@@ -174,7 +179,8 @@ ScriptAction PlanCreateShortcuts(InstallContext& context) {
     std::string content = DesktopEntry(name, context.Format(row.Text(5)), host_target.value_or(target),
                                        context.Format(row.Text(4)), host_working.value_or(""));
     std::string path = folder + ChangeFileExt(name, "") + ".desktop";
-    action.steps.push_back({0, [&context, component, path, content, name](StepProgress& progress) {
+    action.steps.push_back({.change = {StepKind::kCreateShortcut, path, target},
+                            .run = [&context, component, path, content, name](StepProgress& progress) {
                               progress.Advance("Shortcut: " + name, 0);
                               ReplaceContent(context, path, content);
                               context.added.push_back({"Shortcut", component, path});
@@ -189,7 +195,8 @@ ScriptAction PlanRemoveShortcuts(InstallContext& context) {
     context.removed.insert(item);
     if (item.size() < 3 || context.Shared(item[1])) continue;
     std::string path = item[2];
-    action.steps.push_back({0, [&context, path](StepProgress& progress) {
+    action.steps.push_back({.change = {StepKind::kRemoveShortcut, path},
+                            .run = [&context, path](StepProgress& progress) {
                               progress.Advance("Shortcut: " + ExtractFileName(path), 0);
                               RemoveFileRecorded(context, path);
                             }});
@@ -227,11 +234,14 @@ ScriptAction PlanWriteEnvironment(InstallContext& context) {
     std::string part = context.Format(raw);
     RegistryPlace place{system ? RootKey::kLocalMachine : RootKey::kCurrentUser, kKeyWow64_64Key,
                         system ? kSystemEnvironment : kUserEnvironment};
-    action.steps.push_back({0, [&context, component, place, name, part, how, create_only, remove](StepProgress& progress) {
+    StepKind kind = remove ? StepKind::kRemoveEnvironment : StepKind::kSetEnvironment;
+    action.steps.push_back({.change = {kind, PlaceText(place), name},
+                            .run = [&context, component, place, name, part, how, create_only,
+                                    remove](StepProgress& progress) {
                               progress.Advance("Name: " + name + ", Value: " + part, 0);
                               Registry& registry = context.host().registry;
                               auto old = ReadValue(registry, place, name);
-                              context.undo().Record(UndoRegistryValue(place.root, place.view, place.key, name, old));
+                              context.undo().Record(UndoRegistryValue{place, name, old});
                               if (remove) {
                                 DeleteValue(registry, place, name);
                                 return;
@@ -258,13 +268,14 @@ ScriptAction PlanRemoveEnvironment(InstallContext& context) {
     if (item.size() < 7 || context.Shared(item[1])) continue;
     RegistryPlace place{static_cast<RootKey>(std::atoi(item[2].c_str())), kKeyWow64_64Key, item[3]};
     std::string name = item[4], part = item[5], how = item[6];
-    action.steps.push_back({0, [&context, place, name, part, how](StepProgress& progress) {
+    action.steps.push_back({.change = {StepKind::kRemoveEnvironment, PlaceText(place), name},
+                            .run = [&context, place, name, part, how](StepProgress& progress) {
                               progress.Advance("Name: " + name + ", Value: " + part, 0);
                               Registry& registry = context.host().registry;
                               auto old = ReadValue(registry, place, name);
                               if (!old) return;
                               std::string rest = how == "set" ? "" : WithoutPart(old->data, part);
-                              context.undo().Record(UndoRegistryValue(place.root, place.view, place.key, name, old));
+                              context.undo().Record(UndoRegistryValue{place, name, old});
                               if (rest.empty())
                                 DeleteValue(registry, place, name);
                               else
@@ -290,7 +301,9 @@ ScriptAction PlanWriteIniValues(InstallContext& context) {
     std::string section = context.Format(row.Text(2)), key = context.Format(row.Text(3)),
                 value = context.Format(row.Text(4));
     bool create_only = row.Integer(5, 0) == 1;
-    action.steps.push_back({0, [&context, component, path, section, key, value, create_only](StepProgress& progress) {
+    action.steps.push_back({.change = {StepKind::kWriteIniValue, path, IniEntry(section, key, value)},
+                            .run = [&context, component, path, section, key, value,
+                                    create_only](StepProgress& progress) {
                               progress.Advance("File: " + path + ", Section: " + section + ", Key: " + key, 0);
                               std::string old = ReadWholeFile(context.host().files, path).value_or("");
                               std::string updated = IniSet(old, section, key, value, create_only);
@@ -309,7 +322,8 @@ ScriptAction PlanRemoveIniValues(InstallContext& context) {
     context.removed.insert(item);
     if (item.size() < 6 || context.Shared(item[1])) continue;
     std::string path = item[2], section = item[3], key = item[4], value = item[5];
-    action.steps.push_back({0, [&context, path, section, key, value](StepProgress& progress) {
+    action.steps.push_back({.change = {StepKind::kRemoveIniValue, path, IniEntry(section, key, value)},
+                            .run = [&context, path, section, key, value](StepProgress& progress) {
                               progress.Advance("File: " + path + ", Section: " + section + ", Key: " + key, 0);
                               auto old = ReadWholeFile(context.host().files, path);
                               if (!old) return;

@@ -5,6 +5,30 @@
 
 namespace quillset::installer_service {
 
+std::string_view StepKindName(StepKind kind) {
+  switch (kind) {
+    case StepKind::kInstallFile: return "InstallFile";
+    case StepKind::kKeepFile: return "KeepFile";
+    case StepKind::kExtractCabinet: return "ExtractCabinet";
+    case StepKind::kRemoveFile: return "RemoveFile";
+    case StepKind::kCreateFolder: return "CreateFolder";
+    case StepKind::kRemoveFolder: return "RemoveFolder";
+    case StepKind::kRemoveEmptyFolders: return "RemoveEmptyFolders";
+    case StepKind::kCreateRegistryKey: return "CreateRegistryKey";
+    case StepKind::kWriteRegistryValue: return "WriteRegistryValue";
+    case StepKind::kRemoveRegistryValue: return "RemoveRegistryValue";
+    case StepKind::kRemoveRegistryKey: return "RemoveRegistryKey";
+    case StepKind::kCreateShortcut: return "CreateShortcut";
+    case StepKind::kRemoveShortcut: return "RemoveShortcut";
+    case StepKind::kSetEnvironment: return "SetEnvironment";
+    case StepKind::kRemoveEnvironment: return "RemoveEnvironment";
+    case StepKind::kWriteIniValue: return "WriteIniValue";
+    case StepKind::kRemoveIniValue: return "RemoveIniValue";
+    case StepKind::kRegisterProduct: return "RegisterProduct";
+  }
+  return "?";
+}
+
 std::vector<InstalledItem> InstallContext::ItemsToRemove(const std::string& kind) const {
   std::vector<InstalledItem> items;
   if (!record) return items;
@@ -39,7 +63,7 @@ void CreateFolderRecorded(InstallContext& context, const std::string& folder) {
     path = parent;
   }
   for (const std::string& each : missing) {
-    context.undo().Record(UndoRemoveFolder(each));
+    context.undo().Record(UndoRemoveFolder{each});
     if (!files.CreateDirectories(each) && !files.DirectoryExists(each))
       throw InstallFailure("Could not create folder " + each + ".");
     context.added.push_back({"Folder", "", each});
@@ -51,10 +75,10 @@ void PlaceFile(InstallContext& context, const std::string& source, const std::st
   CreateFolderRecorded(context, ExtractFilePath(target));
   if (files.FileExists(target)) {
     std::string backup = context.undo().NewBackupPath();
-    context.undo().Record(UndoRestoreFile(backup, target));
+    context.undo().Record(UndoRestoreFile{backup, target});
     if (!files.MoveFile(target, backup)) throw InstallFailure("Could not replace the file " + target + ".");
   } else {
-    context.undo().Record(UndoDeleteFile(target));
+    context.undo().Record(UndoDeleteFile{target});
   }
   bool placed = move ? files.MoveFile(source, target) : files.CopyFile(source, target, false);
   if (!placed) throw InstallFailure("Could not write the file " + target + ".");
@@ -64,7 +88,7 @@ void RemoveFileRecorded(InstallContext& context, const std::string& path) {
   FileSystem& files = context.host().files;
   if (!files.FileExists(path)) return;
   std::string backup = context.undo().NewBackupPath();
-  context.undo().Record(UndoRestoreFile(backup, path));
+  context.undo().Record(UndoRestoreFile{backup, path});
   if (!files.MoveFile(path, backup)) throw InstallFailure("Could not remove the file " + path + ".");
 }
 

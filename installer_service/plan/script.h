@@ -1,7 +1,8 @@
 // The execution script: what the actions between InstallInitialize and InstallFinalize
 // decided to do, carried out at InstallFinalize with progress over its exact total. The
-// actions only plan; each step changes the machine when the script runs, recording its undo
-// step in the journal first.
+// actions only plan; each step names what it will change (its kind and target, readable as
+// data) and changes the machine when the script runs, recording its undo step in the journal
+// first.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installer_service/plan/directories.h"
@@ -38,9 +40,42 @@ class StepProgress {
   virtual void Advance(const std::string& data, uint64_t ticks) = 0;
 };
 
+// What a step changes. Targets are Windows paths, or registry keys written as
+// "HKLM\Software\Maker" (" (64-bit view)" follows a key of the 64-bit view).
+enum class StepKind {
+  kInstallFile,          // target: the file; detail: its source when it is not in a cabinet
+  kKeepFile,             // target: a file of the package left as it is (the versioning rules)
+  kExtractCabinet,       // target: the cabinet ("#" and a stream name when embedded); parts: its files
+  kRemoveFile,           // target: a file, or a folder with a wildcard name
+  kCreateFolder,         // target: the folder
+  kRemoveFolder,         // target: the folder
+  kRemoveEmptyFolders,   // parts: the product's folders, deepest first, each removed when empty
+  kCreateRegistryKey,    // target: the key
+  kWriteRegistryValue,   // target: the key; detail: the value's name
+  kRemoveRegistryValue,  // target: the key; detail: the value's name
+  kRemoveRegistryKey,    // target: the key, removed when empty
+  kCreateShortcut,       // target: the shortcut's file; detail: what it starts
+  kRemoveShortcut,       // target: the shortcut's file
+  kSetEnvironment,       // target: the environment's key; detail: the variable
+  kRemoveEnvironment,    // target: the environment's key; detail: the variable
+  kWriteIniValue,        // target: the INI file; detail: "[section] key=value"
+  kRemoveIniValue,       // target: the INI file; detail: "[section] key=value"
+  kRegisterProduct,      // target: the product's key in the list of installed programs
+};
+std::string_view StepKindName(StepKind kind);
+
+struct PlannedChange {
+  StepKind kind = StepKind::kInstallFile;
+  std::string target{};
+  std::string detail{};
+};
+
+// One step of the script: what it changes, as data, and the deed that changes it.
 struct ScriptStep {
+  PlannedChange change{};
+  std::vector<PlannedChange> parts{};  // the changes of a step that makes several at once
   uint64_t ticks = 0;  // what the step reports in all; whatever it does not report is added after it
-  std::function<void(StepProgress&)> run;
+  std::function<void(StepProgress&)> run{};
 };
 
 struct ScriptAction {

@@ -13,22 +13,10 @@
 
 #include "installer_service/host.h"
 #include "installer_service/records/registration.h"
+#include "installer_service/records/undo_steps.h"
 #include "installer_service/platform_names.h"
 
 namespace quillset::installer_service {
-
-using UndoStep = std::vector<std::string>;
-
-// Undo steps, made by the actions.
-UndoStep UndoDeleteFile(const std::string& path);
-UndoStep UndoRestoreFile(const std::string& backup, const std::string& path);
-UndoStep UndoRemoveFolder(const std::string& path);
-UndoStep UndoCreateFolder(const std::string& path);
-// Puts a value back as it was, or deletes it when it did not exist (old empty).
-UndoStep UndoRegistryValue(RootKey root, uint32_t view, const std::string& key, const std::string& name,
-                           const std::optional<RegistryValue>& old);
-UndoStep UndoDeleteKey(RootKey root, uint32_t view, const std::string& key);
-UndoStep UndoCreateKey(RootKey root, uint32_t view, const std::string& key);
 
 class Journal {
  public:
@@ -51,6 +39,8 @@ class Journal {
   void RollBack(const std::function<void()>& step_undone = {});
   void Discard();
 
+  // Undoes the journals that processes which died left behind, and removes them all. A last
+  // line without its line feed was cut by the death: its change was never made.
   static void Recover(Host& host, const Registrations& registrations);
 
  private:

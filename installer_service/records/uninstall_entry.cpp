@@ -39,7 +39,8 @@ ScriptAction PlanUninstallEntry(InstallContext& context, const std::string& prod
                                                                 {"ARPNOREPAIR", "NoRepair"}};
       values.push_back({kNames.at(flag), kRegDword, Dword(1)});
     }
-  action.steps.push_back({0, [&context, place, values](StepProgress& progress) {
+  action.steps.push_back({.change = {StepKind::kRegisterProduct, PlaceText(place)},
+                          .run = [&context, place, values](StepProgress& progress) {
                             progress.Advance("Key: " + place.key, 0);
                             for (const RegistryValue& value : values) WriteValueRecorded(context, "", place, value);
                           }});
