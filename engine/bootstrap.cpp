@@ -1,5 +1,6 @@
 #include "engine/bootstrap.h"
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -115,6 +116,32 @@ std::string UninstallFolderName(Engine& e, const std::string& title) {
   return IsPlainFolderName(name) ? name : std::string();
 }
 
+// An instance whose "instance.dat" lost a code must not fall back to the script's codes: they
+// are the first instance's, and a removal would take that product. The cache folder the engine
+// runs from is named after the instance's revision code, and the identity registration of the
+// instance's product code names that folder.
+void RecoverInstanceCodes(Engine& e, InstanceData& data) {
+  const std::string folder = platform::ExcludeTrailingBackslash(e.startup.engine_folder);
+  if (!data.revision_code && IsBracedGuid(platform::ExtractFileName(folder)))
+    data.revision_code = platform::ExtractFileName(folder);
+  if (data.product_code) return;
+  auto& registry = e.platform.registry;
+  for (auto root : {platform::RootKey::kLocalMachine, platform::RootKey::kCurrentUser}) {
+    std::unique_ptr<platform::RegistryKey> key;
+    std::vector<std::string> products;
+    if (registry.OpenKey(root, kIdentityKey, platform::kKeyRead, &key) != platform::kRegOk ||
+        key->EnumSubKeys(&products) != platform::kRegOk)
+      continue;
+    for (const std::string& product : products) {
+      const std::string cache = ReadRegistryString(registry, root, kIdentityKey + product, "");
+      if (IsBracedGuid(product) && vars::EqualsIgnoreCase(platform::ExcludeTrailingBackslash(cache), folder)) {
+        data.product_code = product;
+        return;
+      }
+    }
+  }
+}
+
 void Bootstrap(Engine& e) {
   auto& files = e.platform.files;
   auto& v = e.variables;
@@ -123,6 +150,7 @@ void Bootstrap(Engine& e) {
   const bool own_instance = files.FileExists(s.engine_folder + kInstanceFile);
   if (own_instance) {
     InstanceData data = ReadInstanceData(files, s.engine_folder + kInstanceFile);
+    RecoverInstanceCodes(e, data);
     if (data.product_code) identity.product_code = *data.product_code;
     if (data.revision_code) identity.revision_code = *data.revision_code;
     if (data.title) e.script.title = *data.title;

@@ -15,6 +15,8 @@ bool HoldsNoControlCharacter(std::string_view text) {
   return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
+}  // namespace
+
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits, as every product and package
 // code is: a damaged line, or one shifted into the place of another, hardly keeps that form.
 bool IsBracedGuid(std::string_view text) {
@@ -25,8 +27,6 @@ bool IsBracedGuid(std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
 
 commands::CacheDataState CacheDataOf(Engine& e) {
   return {e.components, e.variables, e.run.records.persisted_variables, e.run.records.architecture_mode};

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/cache_data.h"
@@ -36,5 +37,6 @@ struct InstanceData {
   std::optional<std::string> product_code, revision_code, title;
 };
 InstanceData ReadInstanceData(platform::FileSystem& files, const std::string& path);
+bool IsBracedGuid(std::string_view text);
 
 }  // namespace quillset::engine

@@ -482,6 +482,16 @@ TEST(EngineCache, NewInstanceGetsItsOwnCacheWithItsEditedPackageAndKeepsItsIdent
   EXPECT_EQ(cached->variables.GetVariable("REVISIONCODE"), kNewRevision);
   EXPECT_EQ(cached->variables.GetVariable("MAINTENANCE"), "TRUE");
   EXPECT_EQ(cached->variables.GetVariable("NEWINSTANCE"), "FALSE");
+
+  // Its instance data lost, the instance still knows itself (the script's codes would remove the
+  // first instance): its folder is named after its revision code, and its product's identity
+  // registration names the folder.
+  m.Write(cache + "instance.dat", "");
+  auto damaged = StartedEngine(m, cache);
+  Boot(*damaged);
+  EXPECT_EQ(damaged->variables.GetVariable("PRODUCTCODE"), kNewProduct);
+  EXPECT_EQ(damaged->variables.GetVariable("REVISIONCODE"), kNewRevision);
+  EXPECT_EQ(damaged->variables.GetVariable("MAINTENANCE"), "TRUE");
 }
 
 TEST(EngineCache, MediaModeTwoKeepsTheDataInTheCacheWithAMarker) {
