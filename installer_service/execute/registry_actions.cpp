@@ -62,8 +62,7 @@ std::optional<RegistryPlace> PlaceOf(const InstallContext& context, int root, co
 }  // namespace
 
 uint32_t ComponentView(const InstallContext& context, const std::string& component) {
-  const std::string& platform = context.session.template_platform;
-  bool package64 = platform == "x64" || platform == "Intel64" || platform == "Arm64";
+  bool package64 = Is64BitPackage(context.session);
   auto found = context.selection.components.find(component);
   bool component64 = found != context.selection.components.end() && (found->second.attributes & kComponent64Bit);
   return package64 && component64 ? kKeyWow64_64Key : kKeyWow64_32Key;
