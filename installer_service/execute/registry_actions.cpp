@@ -59,6 +59,30 @@ std::optional<RegistryPlace> PlaceOf(const InstallContext& context, int root, co
   return place;
 }
 
+// A key that another product made is also the key of every product that writes in it or
+// beneath it later: whichever of them goes last takes it away, whatever the order of removal.
+void ShareKeysOfOthers(InstallContext& context, const std::string& component, const RegistryPlace& place) {
+  const std::string root = std::to_string(static_cast<int>(place.root)), view = std::to_string(place.view);
+  const std::string folded = FoldCase(place.key);
+  for (const ProductRecord& other : context.others)
+    for (const InstalledItem& item : other.items) {
+      if (item.size() < 5 || item[0] != "RegistryKey" || item[2] != root || item[3] != view) continue;
+      const std::string key = FoldCase(item[4]);
+      if (folded == key || folded.rfind(key + "\\", 0) == 0)
+        context.added.push_back({"RegistryKey", component, root, view, item[4]});
+    }
+}
+
+// Records the keys that writing in place will create, and those it shares with other products.
+void RecordKeys(InstallContext& context, const std::string& component, const RegistryPlace& place) {
+  ShareKeysOfOthers(context, component, place);
+  for (const std::string& key : MissingKeys(context.host().registry, place)) {
+    context.undo().Record(UndoDeleteKey(place.root, place.view, key));
+    context.added.push_back({"RegistryKey", component, std::to_string(static_cast<int>(place.root)),
+                             std::to_string(place.view), key});
+  }
+}
+
 }  // namespace
 
 uint32_t ComponentView(const InstallContext& context, const std::string& component) {
@@ -118,11 +142,7 @@ RegistryValue RegistryData(const std::string& name, const std::string& value,
 void WriteValueRecorded(InstallContext& context, const std::string& component, const RegistryPlace& place,
                         const RegistryValue& value) {
   Registry& registry = context.host().registry;
-  for (const std::string& key : MissingKeys(registry, place)) {
-    context.undo().Record(UndoDeleteKey(place.root, place.view, key));
-    context.added.push_back({"RegistryKey", component, std::to_string(static_cast<int>(place.root)),
-                             std::to_string(place.view), key});
-  }
+  RecordKeys(context, component, place);
   context.undo().Record(UndoRegistryValue(place.root, place.view, place.key, value.name, ReadValue(registry, place, value.name)));
   if (WriteValue(registry, place, value) != kRegOk)
     throw InstallFailure("Could not write value " + value.name + " to key " + place.key +
@@ -154,12 +174,7 @@ ScriptAction PlanWriteRegistryValues(InstallContext& context) {
                               progress.Advance("Key: " + place.key + ", Name: " + (key_only ? "" : name), 0);
                               Registry& registry = context.host().registry;
                               if (key_only) {
-                                for (const std::string& key : MissingKeys(registry, place)) {
-                                  context.undo().Record(UndoDeleteKey(place.root, place.view, key));
-                                  context.added.push_back({"RegistryKey", component,
-                                                           std::to_string(static_cast<int>(place.root)),
-                                                           std::to_string(place.view), key});
-                                }
+                                RecordKeys(context, component, place);
                                 if (CreateKey(registry, place) != kRegOk)
                                   throw InstallFailure("Could not create key " + place.key + ".");
                                 return;

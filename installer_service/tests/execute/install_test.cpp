@@ -80,6 +80,26 @@ TEST_F(InstallTest, RemovalTakesOnlyWhatTheProductPutThere) {
   EXPECT_EQ(f.msi->MsiQueryProductStateA(kProductCode), msi::kStateUnknown);
 }
 
+// A second product of the same maker writes beside the first, under the key the first made;
+// removed in the order they came, the last takes the shared key away.
+TEST_F(InstallTest, AKeyTwoProductsShareGoesWithTheLastOfThem) {
+  std::string second = DemoWxs();
+  for (auto [from, to] : {std::pair<std::string, std::string>{"5C0A1E22", "6D1B2F33"}, {"Name=\"Demo\"", "Name=\"Demo2\""},
+                          {"Maker\\Demo\"", "Maker\\Demo2\""}})
+    for (size_t at = second.find(from); at != std::string::npos; at = second.find(from, at + to.size()))
+      second.replace(at, from.size(), to);
+  std::string second_package = f.Package(second, "demo2");
+  ASSERT_EQ(Install("ADDLOCAL=ALL"), msi::kSuccess);
+  ASSERT_EQ(f.msi->MsiInstallProductA(second_package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
+  ASSERT_EQ(f.ReadRegistry("Software\\Maker\\Demo2", "Extra"), "#7");
+
+  ASSERT_EQ(Install("REMOVE=ALL"), msi::kSuccess);
+  EXPECT_FALSE(f.KeyExists(kKey));
+  EXPECT_TRUE(f.KeyExists("Software\\Maker"));
+  ASSERT_EQ(f.msi->MsiInstallProductA(second_package.c_str(), "REMOVE=ALL"), msi::kSuccess);
+  EXPECT_FALSE(f.KeyExists("Software\\Maker"));
+}
+
 TEST_F(InstallTest, AComponentWhoseConditionIsFalseAtRemovalStaysInstalled) {
   ASSERT_NO_THROW(testing::SetComponentCondition(f.HostOf(package), "Extra", "EXTRA = \"TRUE\""));
   ASSERT_EQ(Install("ADDLOCAL=ALL EXTRA=TRUE"), msi::kSuccess);
