@@ -75,9 +75,9 @@ void Register(Engine& e, const std::string& folder) {
   WriteTextLines(e.platform.files, folder + "instance.dat", {product, v.GetVariable("REVISIONCODE"), title});
 }
 
-// Deletes the key and then its parents while they hold nothing, up to (not including) the
-// first folder of the path: the registration keys of the engine's maker are made by
-// registering and have no other owner.
+// Deletes the key and then its parents while they hold nothing, up to the path's first key
+// (SOFTWARE), which stays: the maker's keys above the registration are made by registering and
+// have no other owner.
 void DeleteKeyAndEmptyParents(platform::Registry& registry, platform::RootKey hive, std::string path) {
   if (registry.DeleteKey(hive, path, 0) != platform::kRegOk) return;
   for (size_t cut = path.rfind('\\'); cut != std::string::npos && path.find('\\') < cut; cut = path.rfind('\\')) {
