@@ -75,6 +75,25 @@ void Register(Engine& e, const std::string& folder) {
   WriteTextLines(e.platform.files, folder + "instance.dat", {product, v.GetVariable("REVISIONCODE"), title});
 }
 
+// Deletes the key and then its parents while they hold nothing, up to the path's first key
+// (SOFTWARE), which stays: the maker's keys above the registration are made by registering and
+// have no other owner.
+void DeleteKeyAndEmptyParents(platform::Registry& registry, platform::RootKey hive, std::string path) {
+  if (registry.DeleteKey(hive, path, 0) != platform::kRegOk) return;
+  for (size_t cut = path.rfind('\\'); cut != std::string::npos && path.find('\\') < cut; cut = path.rfind('\\')) {
+    path.resize(cut);
+    std::unique_ptr<platform::RegistryKey> key;
+    std::vector<std::string> subkeys;
+    std::vector<platform::RegistryValue> values;
+    if (registry.OpenKey(hive, path, platform::kKeyRead, &key) != platform::kRegOk ||
+        key->EnumSubKeys(&subkeys) != platform::kRegOk || key->EnumValues(&values) != platform::kRegOk ||
+        !subkeys.empty() || !values.empty())
+      return;
+    key.reset();
+    if (registry.DeleteKey(hive, path, 0) != platform::kRegOk) return;
+  }
+}
+
 void Unregister(Engine& e) {
   e.run.cache_variables = {};
   auto& registry = e.platform.registry;
@@ -82,7 +101,7 @@ void Unregister(Engine& e) {
   const std::string product = e.variables.GetVariable("PRODUCTCODE");
   for (auto hive : {platform::RootKey::kLocalMachine, platform::RootKey::kCurrentUser}) {
     if (!title.empty()) registry.DeleteKey(hive, kUninstallKey + title, 0);
-    if (!product.empty()) registry.DeleteKey(hive, kIdentityKey + product, 0);
+    if (!product.empty()) DeleteKeyAndEmptyParents(registry, hive, kIdentityKey + product);
   }
 }
 

@@ -96,6 +96,14 @@ UINT Refused(const InstallLock& lock, Messenger& messenger) {
   return msi::kErrorInstallFailure;
 }
 
+// An installation whose log cannot be written does not start: a log asked for and silently
+// missing would hide what happened.
+UINT LogFailure(Messenger& messenger) {
+  messenger.Error("Error opening installation log file. Verify that the specified log file location exists and that "
+                  "you can write to it. (" + messenger.log_failure() + ")");
+  return msi::kErrorInstallLogFailure;
+}
+
 UINT Service::Install(Session& session, Messenger& messenger) {
   std::error_code ignored;
   std::filesystem::create_directories(host_.records, ignored);
@@ -237,6 +245,7 @@ void Service::FillProductFunctions() {
   };
   table_.MsiApplyPatchA = [this](LPCSTR patch, LPCSTR, int32_t, LPCSTR command_line) -> UINT {
     Messenger messenger(Ui(), Log(), host_.system);
+    if (!messenger.log_failure().empty()) return LogFailure(messenger);
     std::vector<PropertyAssignment> assignments;
     std::string error;
     if (!ParsePropertyCommandLine(command_line ? command_line : "", assignments, &error)) {
@@ -247,6 +256,7 @@ void Service::FillProductFunctions() {
   };
   table_.MsiInstallProductA = [this](LPCSTR package, LPCSTR command_line) -> UINT {
     Messenger messenger(Ui(), Log(), host_.system);
+    if (!messenger.log_failure().empty()) return LogFailure(messenger);
     messenger.Verbose("Installing " + std::string(package ? package : "") + " with the command line: " +
                       (command_line ? command_line : ""));
     std::vector<PropertyAssignment> assignments;
@@ -292,6 +302,7 @@ void Service::FillSessionFunctions() {
     if (!session) return msi::kErrorInvalidHandle;
     if (!action || std::string(action) != "INSTALL") return msi::kErrorFunctionNotCalled;
     Messenger messenger(Ui(), Log(), host_.system);
+    if (!messenger.log_failure().empty()) return LogFailure(messenger);
     return Install(*session, messenger);
   };
   table_.MsiGetMode = [this](MSIHANDLE install, int32_t run_mode) -> int32_t {

@@ -212,6 +212,8 @@ void InstallerRun::Execute(const InstallerRunInputs& inputs) {
 
     if (!Cancelled()) {
       if (!inputs.trace_log_path.empty()) {
+        // The installer log section makes the log's folder: the installer only writes to it.
+        platform_.files.CreateDirectories(platform::ExtractFilePath(inputs.trace_log_path));
         if (inputs.write_trace_line)
           for (const std::string& line : LogSection(inputs)) inputs.write_trace_line(line);
         if (msi->MsiEnableLogA) msi->MsiEnableLogA(kLogMode, inputs.trace_log_path.c_str(), kLogAttributes);

@@ -50,6 +50,7 @@ inline constexpr UINT kErrorInstallAlreadyRunning = 1618;
 inline constexpr UINT kErrorInstallPackageOpenFailed = 1619;
 inline constexpr UINT kErrorInstallPackageInvalid = 1620;
 inline constexpr UINT kErrorInstallSourceAbsent = 1612;
+inline constexpr UINT kErrorInstallLogFailure = 1622;
 inline constexpr UINT kErrorBadConfiguration = 1610;
 inline constexpr UINT kErrorInstallTransformFailure = 1624;
 inline constexpr UINT kErrorPatchPackageOpenFailed = 1635;

@@ -131,20 +131,48 @@ std::string CommonFolder(const std::vector<std::string>& folders) {
   return common;
 }
 
-// An embedded cabinet from the first package that holds it: the open package itself, then
-// the patches applied to it. A patch is opened into `patch`, which must outlive the stream.
-std::unique_ptr<PackageStream> OpenEmbeddedCabinet(Session& session, const std::string& stream,
+// A row of the Media table: the files up to its last sequence number are in its cabinet.
+struct MediaRow {
+  int disk_id = 0;
+  int last_sequence = 0;
+  std::string cabinet;  // "#name" for a cabinet embedded in a package
+};
+
+// Whether a patch brought the Media row: its own Media table holds the row as it is now.
+bool CarriesMediaRow(PackageDatabase& patch, const MediaRow& media) {
+  if (!patch.HasTable("Media")) return false;
+  const Field disk{Field::Kind::kInteger, media.disk_id, ""};
+  auto rows = patch.Query("SELECT `Cabinet` FROM `Media` WHERE `DiskId`=?", {disk}).rows;
+  return !rows.empty() && rows[0].Text(0) == media.cabinet;
+}
+
+// The embedded cabinet of a Media row. A row a patch brought is read from the last patch that
+// carries it: a patch's cabinet may bear the name of one in the package, and then holds the
+// patch's contents. Other rows are read from the first package that holds their cabinet: the
+// package itself, then the patches. A patch is opened into `patch`, which must outlive the
+// stream.
+std::unique_ptr<PackageStream> OpenEmbeddedCabinet(Session& session, const MediaRow& media,
                                                    std::unique_ptr<PackageDatabase>& patch) {
-  for (const std::string& package : session.stream_sources) {
+  const std::string stream = media.cabinet.substr(1);
+  auto open = [&](const std::string& package) -> PackageDatabase* {
+    if (package == session.package_host) return session.database.get();
+    patch = PackageDatabase::Open(package, PackageDatabase::Mode::kReadOnly);
+    return patch.get();
+  };
+  // A package whose streams cannot be read holds no cabinet to take.
+  for (auto source = session.stream_sources.rbegin(); source != session.stream_sources.rend(); ++source) {
+    if (*source == session.package_host) continue;
     try {
-      PackageDatabase* database = session.database.get();
-      if (package != session.package_host) {
-        patch = PackageDatabase::Open(package, PackageDatabase::Mode::kReadOnly);
-        database = patch.get();
-      }
+      PackageDatabase* database = open(*source);
+      if (!CarriesMediaRow(*database, media)) continue;
       if (auto found = database->OpenStream(stream)) return found;
     } catch (const PackageError&) {
-      // A package whose streams cannot be read holds no cabinet to take.
+    }
+  }
+  for (const std::string& package : session.stream_sources) {
+    try {
+      if (auto found = open(package)->OpenStream(stream)) return found;
+    } catch (const PackageError&) {
     }
   }
   return nullptr;
@@ -153,7 +181,7 @@ std::unique_ptr<PackageStream> OpenEmbeddedCabinet(Session& session, const std::
 // Extracts one cabinet's planned files straight into their folders. Files that are there
 // already are moved to backups first; the undo steps of all of them are journaled before any
 // is touched.
-void InstallFromCabinet(InstallContext& context, const std::string& cabinet, const std::vector<PlannedFile>& planned,
+void InstallFromCabinet(InstallContext& context, const MediaRow& media, const std::vector<PlannedFile>& planned,
                         StepProgress& progress) {
   Host& host = context.host();
   std::vector<const PlannedFile*> writes;
@@ -212,8 +240,9 @@ void InstallFromCabinet(InstallContext& context, const std::string& cabinet, con
   std::unique_ptr<PackageDatabase> patch;  // holds the package of an embedded cabinet while it is read
   std::unique_ptr<PackageStream> embedded;
   std::string cabinet_file;
+  const std::string& cabinet = media.cabinet;
   if (cabinet.front() == '#') {
-    embedded = OpenEmbeddedCabinet(context.session, cabinet.substr(1), patch);
+    embedded = OpenEmbeddedCabinet(context.session, media, patch);
     if (!embedded) throw InstallFailure("The cabinet " + cabinet.substr(1) + " is missing from the package.");
   } else {
     std::string beside = IncludeTrailingBackslash(context.session.properties.Get("SourceDir")) + cabinet;
@@ -252,10 +281,10 @@ ScriptAction PlanInstallFiles(InstallContext& context) {
   Session& session = context.session;
   PackageDatabase& database = *session.database;
   if (!database.HasTable("File")) return action;
-  std::vector<std::pair<int, std::string>> media;  // last sequence, cabinet
+  std::vector<MediaRow> media;
   if (database.HasTable("Media"))
-    for (const Row& row : database.Select("SELECT `LastSequence`, `Cabinet` FROM `Media` ORDER BY `LastSequence`"))
-      media.emplace_back(row.Integer(0, 0), row.Text(1));
+    for (const Row& row : database.Select("SELECT `DiskId`, `LastSequence`, `Cabinet` FROM `Media` ORDER BY `LastSequence`"))
+      media.push_back({row.Integer(0, 0), row.Integer(1, 0), row.Text(2)});
   bool compressed_package = session.word_count & 2;
   bool short_names = session.word_count & 1;
   std::string mode = ReinstallMode(session.properties);
@@ -277,7 +306,8 @@ ScriptAction PlanInstallFiles(InstallContext& context) {
     if (installs) installing.push_back(&placed);
   }
 
-  std::map<std::string, std::vector<PlannedFile>> by_cabinet;
+  // By Media row: a patch's row may name the same cabinet as one of the package's.
+  std::map<size_t, std::vector<PlannedFile>> by_cabinet;  // index in media -> its files
   std::vector<PlannedFile> uncompressed;
   std::set<std::string> checked;  // folders known to lie on a drive
   FilesThere there(session.host.files);
@@ -292,34 +322,30 @@ ScriptAction PlanInstallFiles(InstallContext& context) {
     const std::string folder = ExtractFilePath(file.target);
     if (checked.insert(folder).second) CheckTarget(context, folder);
     if (!session.patched_files.count(file.key)) file.write = Writes(context, there, rows, *row, mode);
-    std::string cabinet;
-    for (const auto& [last, name] : media)
-      if (row->sequence <= last) {
-        cabinet = name;
-        break;
-      }
+    auto cabinet = std::find_if(media.begin(), media.end(),
+                                [&](const MediaRow& candidate) { return row->sequence <= candidate.last_sequence; });
     int attributes = row->attributes;
     bool compressed = attributes & kFileCompressed ? true : attributes & kFileNoncompressed ? false : compressed_package;
     context.added.push_back({"File", file.component, file.target});
-    if (compressed && !cabinet.empty()) {
-      by_cabinet[cabinet].push_back(std::move(file));
+    if (compressed && cabinet != media.end() && !cabinet->cabinet.empty()) {
+      by_cabinet[static_cast<size_t>(cabinet - media.begin())].push_back(std::move(file));
     } else {
       file.source = context.directories.Source(component.directory) + LongName(row->name, short_names);
       uncompressed.push_back(std::move(file));
     }
   }
-  for (auto& [cabinet, files] : by_cabinet) {
+  for (auto& [index, files] : by_cabinet) {
     uint64_t ticks = 0;
     std::vector<PlannedChange> parts;
     for (const auto& file : files) {
       ticks += file.size;
       parts.push_back({file.write ? StepKind::kInstallFile : StepKind::kKeepFile, file.target});
     }
-    action.steps.push_back({.change = {StepKind::kExtractCabinet, cabinet},
+    action.steps.push_back({.change = {StepKind::kExtractCabinet, media[index].cabinet},
                             .parts = std::move(parts),
                             .ticks = ticks,
-                            .run = [&context, cabinet = cabinet, files = files](StepProgress& progress) {
-                              InstallFromCabinet(context, cabinet, files, progress);
+                            .run = [&context, row = media[index], files = files](StepProgress& progress) {
+                              InstallFromCabinet(context, row, files, progress);
                             }});
   }
   for (auto& file : uncompressed) {

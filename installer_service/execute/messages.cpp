@@ -4,7 +4,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include "installer_service/platform_names.h"
 
@@ -35,7 +37,10 @@ Messenger::Messenger(const ExternalUi& ui, const LogSettings& log, System& syste
   int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_APPEND;  // read too: the encoding of what is there
   if (!(log.attributes & msi::kLogAttributesAppend)) flags |= O_TRUNC;
   log_fd_ = open(log.host_path.c_str(), flags, 0644);
-  if (log_fd_ < 0) return;
+  if (log_fd_ < 0) {
+    log_failure_ = log.host_path + ": " + std::strerror(errno);
+    return;
+  }
   log_mode_ = log.mode;
   flush_each_line_ = log.attributes & msi::kLogAttributesFlushEachLine;
   utf16_ = LooksUtf16(log_fd_);

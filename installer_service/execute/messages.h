@@ -34,7 +34,8 @@ inline constexpr DWORD kLogExtraDebug = 0x2000;
 
 class Messenger {
  public:
-  // Opens the log (emptied first unless appending). Times come from the host's clock.
+  // Opens the log (emptied first unless appending); see log_failure(). Times come from the
+  // host's clock.
   Messenger(const ExternalUi& ui, const LogSettings& log, System& system);
   ~Messenger();
   Messenger(const Messenger&) = delete;
@@ -60,6 +61,8 @@ class Messenger {
   void PropertyDump(const std::map<std::string, std::string>& properties);
 
   bool cancelled() const { return cancelled_; }
+  // Why the log that was asked for cannot be written ("" when it can, or none was asked for).
+  const std::string& log_failure() const { return log_failure_; }
 
  private:
   // The stamp "hh:mm:ss" of now.
@@ -74,6 +77,7 @@ class Messenger {
   std::string pending_;  // log text not yet written when lines are not flushed one by one
   System& system_;
   bool cancelled_ = false;
+  std::string log_failure_;
 };
 
 }  // namespace quillset::installer_service

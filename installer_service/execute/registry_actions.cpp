@@ -59,11 +59,34 @@ std::optional<RegistryPlace> PlaceOf(const InstallContext& context, int root, co
   return place;
 }
 
+// A key that another product made is also the key of every product that writes in it or
+// beneath it later: whichever of them goes last takes it away, whatever the order of removal.
+void ShareKeysOfOthers(InstallContext& context, const std::string& component, const RegistryPlace& place) {
+  const std::string root = std::to_string(static_cast<int>(place.root)), view = std::to_string(place.view);
+  const std::string folded = FoldCase(place.key);
+  for (const ProductRecord& other : context.others)
+    for (const InstalledItem& item : other.items) {
+      if (item.size() < 5 || item[0] != "RegistryKey" || item[2] != root || item[3] != view) continue;
+      const std::string key = FoldCase(item[4]);
+      if (folded == key || folded.rfind(key + "\\", 0) == 0)
+        context.added.push_back({"RegistryKey", component, root, view, item[4]});
+    }
+}
+
+// Records the keys that writing in place will create, and those it shares with other products.
+void RecordKeys(InstallContext& context, const std::string& component, const RegistryPlace& place) {
+  ShareKeysOfOthers(context, component, place);
+  for (const std::string& key : MissingKeys(context.host().registry, place)) {
+    context.undo().Record(UndoDeleteKey{{place.root, place.view, key}});
+    context.added.push_back({"RegistryKey", component, std::to_string(static_cast<int>(place.root)),
+                             std::to_string(place.view), key});
+  }
+}
+
 }  // namespace
 
 uint32_t ComponentView(const InstallContext& context, const std::string& component) {
-  const std::string& platform = context.session.template_platform;
-  bool package64 = platform == "x64" || platform == "Intel64" || platform == "Arm64";
+  bool package64 = Is64BitPackage(context.session);
   auto found = context.selection.components.find(component);
   bool component64 = found != context.selection.components.end() && (found->second.attributes & kComponent64Bit);
   return package64 && component64 ? kKeyWow64_64Key : kKeyWow64_32Key;
@@ -119,11 +142,7 @@ RegistryValue RegistryData(const std::string& name, const std::string& value,
 void WriteValueRecorded(InstallContext& context, const std::string& component, const RegistryPlace& place,
                         const RegistryValue& value) {
   Registry& registry = context.host().registry;
-  for (const std::string& key : MissingKeys(registry, place)) {
-    context.undo().Record(UndoDeleteKey{{place.root, place.view, key}});
-    context.added.push_back({"RegistryKey", component, std::to_string(static_cast<int>(place.root)),
-                             std::to_string(place.view), key});
-  }
+  RecordKeys(context, component, place);
   context.undo().Record(UndoRegistryValue{place, value.name, ReadValue(registry, place, value.name)});
   if (WriteValue(registry, place, value) != kRegOk)
     throw InstallFailure("Could not write value " + value.name + " to key " + place.key +
@@ -159,12 +178,7 @@ ScriptAction PlanWriteRegistryValues(InstallContext& context) {
                               progress.Advance("Key: " + place.key + ", Name: " + (key_only ? "" : name), 0);
                               Registry& registry = context.host().registry;
                               if (key_only) {
-                                for (const std::string& key : MissingKeys(registry, place)) {
-                                  context.undo().Record(UndoDeleteKey{{place.root, place.view, key}});
-                                  context.added.push_back({"RegistryKey", component,
-                                                           std::to_string(static_cast<int>(place.root)),
-                                                           std::to_string(place.view), key});
-                                }
+                                RecordKeys(context, component, place);
                                 if (CreateKey(registry, place) != kRegOk)
                                   throw InstallFailure("Could not create key " + place.key + ".");
                                 return;

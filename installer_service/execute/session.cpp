@@ -86,6 +86,11 @@ bool PerMachine(const Session& session) {
   return all_users == "1" || (all_users == "2" && session.host.system.IsAdministrator());
 }
 
+bool Is64BitPackage(const Session& session) {
+  const std::string& platform = session.template_platform;
+  return platform == "x64" || platform == "Intel64" || platform == "Arm64";
+}
+
 void SetSystemProperties(Session& session, int product_state, const std::string& installed_date) {
   Properties& p = session.properties;
   System& system = session.host.system;

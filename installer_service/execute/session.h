@@ -66,4 +66,7 @@ void SetSystemProperties(Session& session, int product_state, const std::string&
 // Whether the installation is per machine: ALLUSERS 1, or 2 for an administrator.
 bool PerMachine(const Session& session);
 
+// Whether the package is a 64-bit one (its template names a 64-bit platform).
+bool Is64BitPackage(const Session& session);
+
 }  // namespace quillset::installer_service

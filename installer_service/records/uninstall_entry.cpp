@@ -19,7 +19,10 @@ ScriptAction PlanUninstallEntry(InstallContext& context, const std::string& prod
   ScriptAction action{"PublishProduct", "Publishing product information", {}, kTicksPerEntry};
   if (!context.selection.ProductRemains() || context.selection.AdvertisesOnly()) return action;
   const Properties& p = context.session.properties;
-  RegistryPlace place{PerMachine(context.session) ? RootKey::kLocalMachine : RootKey::kCurrentUser, kKeyWow64_64Key,
+  // The view of the package's own bitness: a 32-bit package's entry lies where 32-bit programs
+  // (the setup engine among them) read and write the product's entry.
+  RegistryPlace place{PerMachine(context.session) ? RootKey::kLocalMachine : RootKey::kCurrentUser,
+                      Is64BitPackage(context.session) ? kKeyWow64_64Key : kKeyWow64_32Key,
                       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product_code};
   std::vector<RegistryValue> values = {
       {"DisplayName", kRegSz, p.Get("ProductName")},

@@ -1,7 +1,8 @@
 // The product's entry in the system's list of installed programs: the key
 // SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\<ProductCode> (per machine in
-// HKEY_LOCAL_MACHINE's native view, per user in HKEY_CURRENT_USER), written when the product
-// stays installed and recorded as the product's own items, so that its removal takes it away.
+// HKEY_LOCAL_MACHINE, in the 32-bit view for a 32-bit package and the 64-bit view for a 64-bit
+// one; per user in HKEY_CURRENT_USER), written when the product stays installed and recorded as
+// the product's own items, so that its removal takes it away.
 #pragma once
 
 #include "installer_service/plan/script.h"

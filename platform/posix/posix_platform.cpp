@@ -34,25 +34,30 @@ MachineFacts LoadFacts(const Layout& layout) {
   return facts;
 }
 
+const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+// The list of installed programs: a system key that products add their entries to and take
+// them away from, never the key itself.
+const char kUninstallList[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
 // The keys a fresh HKEY_LOCAL_MACHINE has, and the program files folders that the engine
 // reads from it in either view.
 std::vector<HiveSeed> MachineSeed(const Layout& layout, const PathMap& paths, const MachineFacts& facts) {
   RegistryValue program_files{"ProgramFilesDir", kRegSz, SpecialFolderPath(layout, paths, facts, SpecialFolder::kProgramFiles)};
   RegistryValue common_files{"CommonFilesDir", kRegSz,
                              SpecialFolderPath(layout, paths, facts, SpecialFolder::kCommonProgramFiles)};
-  const std::string current_version = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-  std::vector<HiveSeed> seed = {{"SOFTWARE\\Classes", {}}, {"SYSTEM", {}}};
+  std::vector<HiveSeed> seed = {{"SOFTWARE\\Classes", {}}, {"SYSTEM", {}}, {kUninstallList, {}}};
   if (!facts.is_64bit) {
-    seed.push_back({current_version, {program_files, common_files}});
+    seed.push_back({kCurrentVersion, {program_files, common_files}});
     return seed;
   }
   seed.push_back({"SOFTWARE\\Wow6432Node\\Classes", {}});
   seed.push_back({"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion", {program_files, common_files}});
+  seed.push_back({"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall", {}});
   if (!layout.prefix.empty()) {
     program_files.data = "C:\\Program Files";
     common_files.data = "C:\\Program Files\\Common Files";
   }
-  seed.push_back({current_version, {program_files, common_files}});
+  seed.push_back({kCurrentVersion, {program_files, common_files}});
   return seed;
 }
 
@@ -100,6 +105,7 @@ class Implementation : public PosixPlatform {
     setup.default_user_file = layout_.machine_registry + "/default_user.db";
     setup.current_user_file = layout_.user_registry + "/current_user.db";
     setup.local_machine_seed = MachineSeed(layout_, paths_, facts_);
+    setup.current_user_seed = {{kUninstallList, {}}};
     setup.may_write_machine = facts_.administrator && facts_.elevated;
     setup.is_64bit = facts_.is_64bit;
     // A SID-shaped name; the relative id follows Windows' numbering of local users from 1000.

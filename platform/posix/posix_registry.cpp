@@ -100,7 +100,7 @@ PosixRegistry::PosixRegistry(const RegistrySetup& setup)
     : local_machine_(setup.local_machine_file, setup.local_machine_seed),
       current_config_(setup.current_config_file, {}),
       default_user_(setup.default_user_file, {}),
-      current_user_(setup.current_user_file, {}),
+      current_user_(setup.current_user_file, setup.current_user_seed),
       may_write_machine_(setup.may_write_machine),
       is_64bit_(setup.is_64bit),
       user_key_(setup.user_key) {}

@@ -15,6 +15,7 @@ namespace quillset::platform::posix {
 struct RegistrySetup {
   std::string local_machine_file, current_config_file, default_user_file, current_user_file;
   std::vector<HiveSeed> local_machine_seed;
+  std::vector<HiveSeed> current_user_seed;
   bool may_write_machine = false;  // an elevated administrator
   bool is_64bit = true;            // without it there are no views
   std::string user_key;            // the current user's key name below HKEY_USERS

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "platform/posix/posix_platform.h"
 #include "platform/win_command_line.h"
@@ -137,18 +139,44 @@ class ProductLife : public ::testing::Test {
     return prefix_ / ("drive_c/Program Files (x86)/Test Product/" + name);
   }
   // A value of a product's uninstall entry, as the list of installed programs reads it.
+  // The per-user entry, or when there is none the per-machine one.
   std::string UninstallValue(const std::string& name, const std::string& title = "Test Product") {
-    return MachineValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title, name);
+    const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title;
+    std::string value = MachineValue(key, name, platform::RootKey::kCurrentUser);
+    return value.empty() ? MachineValue(key, name) : value;
   }
-  // A string value of HKEY_LOCAL_MACHINE as a 32-bit program sees it; "" when there is none.
-  std::string MachineValue(const std::string& path, const std::string& name) {
+  // A string value of HKEY_LOCAL_MACHINE (or another root) as a 32-bit program sees it; "" when
+  // there is none.
+  std::string MachineValue(const std::string& path, const std::string& name,
+                           platform::RootKey root = platform::RootKey::kLocalMachine) {
     auto host = Host();
     std::unique_ptr<platform::RegistryKey> key;
-    if (host->platform().registry.OpenKey(platform::RootKey::kLocalMachine, path, platform::kKeyRead, &key) !=
-        platform::kRegOk)
-      return "";
+    if (host->platform().registry.OpenKey(root, path, platform::kKeyRead, &key) != platform::kRegOk) return "";
     platform::RegistryValue value;
     return key->QueryValue(name, &value) == platform::kRegOk ? value.data.substr(0, value.data.find('\0')) : "";
+  }
+  // Every key of the machine and user hives (HKLM in its 64-bit view, so that the 32-bit view
+  // shows as Wow6432Node), to see what a product's life leaves behind.
+  std::set<std::string> RegistryKeys() {
+    auto host = Host();
+    std::set<std::string> keys;
+    std::function<void(platform::RootKey, const std::string&, const std::string&)> walk =
+        [&](platform::RootKey root, const std::string& path, const std::string& shown) {
+          std::unique_ptr<platform::RegistryKey> key;
+          std::vector<std::string> names;
+          if (host->platform().registry.OpenKey(root, path, platform::kKeyRead | platform::kKeyWow64_64Key, &key) !=
+                  platform::kRegOk ||
+              key->EnumSubKeys(&names) != platform::kRegOk)
+            return;
+          for (const std::string& name : names) {
+            const std::string sub = path.empty() ? name : path + "\\" + name;
+            keys.insert(shown + "\\" + sub);
+            walk(root, sub, shown);
+          }
+        };
+    walk(platform::RootKey::kLocalMachine, "", "HKLM");
+    walk(platform::RootKey::kCurrentUser, "", "HKCU");
+    return keys;
   }
   int ProductState(const std::string& product_code) {
     return Host()->platform().installer.Bind()->MsiQueryProductStateA(product_code.c_str());
@@ -176,6 +204,7 @@ class ProductLife : public ::testing::Test {
 };
 
 TEST_F(ProductLife, InstallMaintainAndRemove) {
+  const std::set<std::string> keys_before = RegistryKeys();
   EngineRun first = RunSetup(*setup_, prefix_.path(), {"/s"});
   ASSERT_EQ(first.process.exit_code, 10) << first.trace << first.process.err;
   EXPECT_FALSE(fs::exists(Installed("main.txt")));
@@ -204,7 +233,39 @@ TEST_F(ProductLife, InstallMaintainAndRemove) {
   EXPECT_EQ(MachineValue("Software\\Maker\\Test Product", "Main"), "");
   EXPECT_EQ(ProductState(kProduct), platform::msi::kStateUnknown);
   EXPECT_FALSE(fs::exists(cache));
+  // The engine's value in the installer's entry of the product went with that entry.
+  EXPECT_EQ(MachineValue(std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProduct,
+                         "UninstallString"), "");
+  EXPECT_EQ(RegistryKeys(), keys_before);
 }
+
+// Two products (the second a new instance of the first) installed, then removed in the order
+// they came, per machine and per user: the keys they share go with the last one.
+class TwoProducts : public ProductLife, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    WriteFile(prefix_ / "machine.profile", GetParam());
+    ProductLife::SetUp();
+  }
+};
+
+TEST_P(TwoProducts, RemovedInTheOrderInstalledTheyLeaveNoKeys) {
+  const std::set<std::string> keys_before = RegistryKeys();
+  ASSERT_EQ(RunSetup(*setup_, prefix_.path(), {"/s"}).process.exit_code, 10);
+  ASSERT_EQ(RunSetup(*setup_, prefix_.path(), {"/s"}).process.exit_code, 50);
+  const std::string first = UninstallValue("UninstallString");
+  const std::string second = UninstallValue("UninstallString", "Second Product");
+  for (const std::string& command : {first, second}) {
+    EngineRun removal = RunCommand(command);
+    EXPECT_EQ(removal.process.exit_code, 11) << removal.trace;
+  }
+  std::set<std::string> left = RegistryKeys();
+  for (const std::string& key : keys_before) left.erase(key);
+  EXPECT_EQ(left, std::set<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, TwoProducts,
+                         ::testing::Values("administrator=TRUE\n", "administrator=FALSE\nuser=tester\n"));
 
 TEST_F(ProductLife, AdvertisementThenInstallation) {
   TempDir advertising_root, installing_root;

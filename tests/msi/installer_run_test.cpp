@@ -160,6 +160,13 @@ TEST_F(InstallerRunTest, InstallsThenRemovesThroughTheService) {
   EXPECT_EQ(platform().installer.Bind()->MsiQueryProductStateA(kProduct), platform::msi::kStateUnknown);
 }
 
+TEST_F(InstallerRunTest, TheLogFolderIsMadeForTheInstallersLog) {
+  inputs_.trace_log_path = "C:\\logs\\setup\\trace.log";
+  ASSERT_EQ(run_.Run(inputs_, ""), 1) << run_.outputs().result_message;
+  const std::string log = testing::ReadFile(prefix_ / "drive_c/logs/setup/trace.log");
+  EXPECT_NE(log.find("Installation success or error status: 0."), std::string::npos);
+}
+
 TEST_F(InstallerRunTest, ACancelBeforeTheInstallerSkipsIt) {
   inputs_.apply_pending_properties = [this] { variables_.SetVariable(ui::kCancelledVariable, "TRUE", "test"); };
   EXPECT_EQ(run_.Run(inputs_, ""), 0);

@@ -109,7 +109,7 @@ TEST(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   std::unique_ptr<RegistryKey> software;
   ASSERT_EQ(registry.OpenKey(RootKey::kCurrentUser, "software", kKeyRead, &software), kRegOk);
   ASSERT_EQ(software->EnumSubKeys(&top), kRegOk);
-  EXPECT_EQ(top, std::vector<std::string>{"MixedCase"});
+  EXPECT_EQ(top, (std::vector<std::string>{"Microsoft", "MixedCase"}));  // Microsoft: a fresh hive's
   EXPECT_EQ(again->DeleteValue("other"), kRegAccessDenied);  // read access only
   EXPECT_EQ(key->DeleteValue("OTHER"), kRegOk);
   EXPECT_EQ(key->DeleteValue("other"), kRegFileNotFound);

@@ -1,10 +1,11 @@
 // quillset-msiexec: msiexec's switches over the installer service of the posix platform. The
 // exit status is the installer's result code (its low 8 bits, as the host keeps them); the
-// full code is printed when it is not 0.
+// full code and its text are printed when it is not 0.
 #include <filesystem>
 #include <iostream>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/system_error_text.h"
 #include "tools/msiexec/msiexec_command.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +26,10 @@ int main(int argc, char** argv) {
       return host->paths().ToWindows(std::filesystem::absolute(path).lexically_normal().string());
     };
     platform::UINT result = msiexec::Run(options, *msi, to_windows, std::cout);
-    if (result != platform::msi::kSuccess) std::cerr << "quillset-msiexec: result " << result << "\n";
+    if (result != platform::msi::kSuccess) {
+      const std::string text = platform::SystemErrorText(result);
+      std::cerr << "quillset-msiexec: result " << result << (text.empty() ? "" : ": " + text) << "\n";
+    }
     return static_cast<int>(result & 0xFF);
   } catch (const std::exception& failure) {
     std::cerr << "quillset-msiexec: " << failure.what() << "\n";

@@ -1,6 +1,8 @@
-// Installation speed of the installer service against msiextract on one package of 2,000
-// files and about 100 MB in one embedded cabinet, made once with wixl into the build's cache
-// folder. Prints the best times and the ratio msiextract time / installation time.
+// Installation speed of the installer service against msiextract on packages of 2,000 files
+// and about 100 MB in one embedded cabinet, in two shapes: 20 components of 100 files, and one
+// component per file as real packages are made (2,000 components). Each package is made once
+// with wixl into the build's cache folder. Prints the best times and, per shape, the ratio
+// msiextract time / installation time.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -20,44 +22,58 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kCache = fs::path(QS_BENCH_CACHE) / "installer";
-const fs::path kPackage = kCache / "big.msi";
 constexpr int kFiles = 2000;
+constexpr int kFolders = 20;
 constexpr size_t kFileSize = 50 * 1024;
 constexpr char kProductCode[] = "{0B9E77A4-3C1D-4E2F-8A5B-6C7D8E9F0A11}";
+constexpr int kShapes[] = {kFolders, kFiles};  // components in the package
+
+fs::path PackageOf(int components) { return kCache / ("big-" + std::to_string(components) + ".msi"); }
+
+std::string Guid(int number) { return "{0B9E77A4-3C1D-4E2F-8A5B-" + std::to_string(100000000000 + number) + "}"; }
 
 // Half random, half text-like data, so that the cabinet is neither all stored nor all packed.
-void MakePackage() {
-  if (fs::exists(kPackage)) return;
-  fs::path source = kCache / "source";
-  fs::remove_all(source);
-  std::mt19937_64 random(20240612);
-  const char* words[] = {"setup ", "install ", "folder ", "registry ", "value ", "component ", "\r\n", "1.0.4 "};
-  std::string components;
-  std::map<std::string, std::string> none;
-  for (int folder = 0; folder < 20; ++folder) {
-    components += "<Directory Id=\"D" + std::to_string(folder) + "\" Name=\"part" + std::to_string(folder) +
-                  "\"><Component Id=\"C" + std::to_string(folder) + "\" Guid=\"{0B9E77A4-3C1D-4E2F-8A5B-" +
-                  std::to_string(100000000000 + folder) + "}\">";
-    for (int i = folder * (kFiles / 20); i < (folder + 1) * (kFiles / 20); ++i) {
-      std::string name = "f" + std::to_string(i) + ".dat";
-      std::string data;
-      while (data.size() < kFileSize) {
-        if (i % 2) {
-          uint64_t value = random();
-          data.append(reinterpret_cast<const char*>(&value), sizeof value);
-        } else {
-          data += words[random() % std::size(words)];
-        }
-      }
-      data.resize(kFileSize);
-      fs::create_directories(source / "data");
-      std::ofstream(source / "data" / name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-      components += "<File Id=\"F" + std::to_string(i) + "\" Name=\"" + name + "\" Source=\"data/" + name + "\"/>";
+std::string FileData(int index, std::mt19937_64& random) {
+  static const char* words[] = {"setup ", "install ", "folder ", "registry ", "value ", "component ", "\r\n", "1.0.4 "};
+  std::string data;
+  while (data.size() < kFileSize) {
+    if (index % 2) {
+      uint64_t value = random();
+      data.append(reinterpret_cast<const char*>(&value), sizeof value);
+    } else {
+      data += words[random() % std::size(words)];
     }
-    components += "</Component></Directory>";
   }
-  std::string refs;
-  for (int folder = 0; folder < 20; ++folder) refs += "<ComponentRef Id=\"C" + std::to_string(folder) + "\"/>";
+  data.resize(kFileSize);
+  return data;
+}
+
+// The same files in 20 folders either way; `components` says how many components hold them.
+void MakePackage(int components) {
+  const fs::path package = PackageOf(components);
+  if (fs::exists(package)) return;
+  const fs::path source = kCache / "source";
+  fs::remove_all(source);
+  fs::create_directories(source / "data");
+  std::mt19937_64 random(20240612);
+  const int files_per_component = kFiles / components;
+  std::string directories, refs;
+  for (int folder = 0; folder < kFolders; ++folder) {
+    directories += "<Directory Id=\"D" + std::to_string(folder) + "\" Name=\"part" + std::to_string(folder) + "\">";
+    for (int i = folder * (kFiles / kFolders); i < (folder + 1) * (kFiles / kFolders); ++i) {
+      const int component = i / files_per_component;
+      if (i % files_per_component == 0) {
+        directories += "<Component Id=\"C" + std::to_string(component) + "\" Guid=\"" + Guid(component) + "\">";
+        refs += "<ComponentRef Id=\"C" + std::to_string(component) + "\"/>";
+      }
+      std::string name = "f" + std::to_string(i) + ".dat";
+      std::string data = FileData(i, random);
+      std::ofstream(source / "data" / name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+      directories += "<File Id=\"F" + std::to_string(i) + "\" Name=\"" + name + "\" Source=\"data/" + name + "\"/>";
+      if ((i + 1) % files_per_component == 0) directories += "</Component>";
+    }
+    directories += "</Directory>";
+  }
   std::string wxs = std::string(R"(<?xml version="1.0" encoding="utf-8"?>
 <Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
   <Product Id=")") + kProductCode + R"(" Name="Big" Language="1033" Version="1.0.0" Manufacturer="Bench"
@@ -65,13 +81,13 @@ void MakePackage() {
     <Package InstallerVersion="200" Compressed="yes"/>
     <Media Id="1" Cabinet="big.cab" EmbedCab="yes"/>
     <Directory Id="TARGETDIR" Name="SourceDir"><Directory Id="ProgramFilesFolder"><Directory Id="INSTALLDIR" Name="Big">)" +
-                    components + R"(</Directory></Directory></Directory>
+                    directories + R"(</Directory></Directory></Directory>
     <Feature Id="All" Level="1">)" + refs + R"(</Feature>
   </Product>
 </Wix>
 )";
-  std::string built = quillset::testing::BuildPackage(source.string(), "big", wxs, none);
-  fs::rename(built, kPackage);
+  std::string built = quillset::testing::BuildPackage(source.string(), "big", wxs, {});
+  fs::rename(built, package);
   fs::remove_all(source);
 }
 
@@ -82,7 +98,7 @@ void BM_Install(benchmark::State& state) {
   std::ofstream(prefix / "machine.profile") << "administrator=TRUE\n";
   auto platform = quillset::platform::posix::CreatePosixPlatform({prefix.string(), {"bench_installer"}});
   auto* msi = platform->platform().installer.Bind();
-  const std::string package = platform->paths().ToWindows(kPackage.string());
+  const std::string package = platform->paths().ToWindows(PackageOf(static_cast<int>(state.range(0))).string());
   for (auto _ : state) {
     if (msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL") != 0) {
       state.SkipWithError("installation failed");
@@ -97,7 +113,8 @@ void BM_Install(benchmark::State& state) {
 
 void BM_Msiextract(benchmark::State& state) {
   const fs::path target = kCache / "out-msiextract";
-  const std::string command = "msiextract -C '" + target.string() + "' '" + kPackage.string() + "' > /dev/null";
+  const std::string command =
+      "msiextract -C '" + target.string() + "' '" + PackageOf(static_cast<int>(state.range(0))).string() + "' > /dev/null";
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(target);
@@ -111,15 +128,19 @@ void BM_Msiextract(benchmark::State& state) {
   fs::remove_all(target);
 }
 
-BENCHMARK(BM_Install)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
-BENCHMARK(BM_Msiextract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
+// Side by side per shape, so that both ratios are measured under the same load.
+BENCHMARK(BM_Install)->Arg(kFolders)->Arg(kFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_Msiextract)->Arg(kFolders)->Arg(kFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
 
-void PrintRatio(const quillset::bench::TimesReporter& times, std::ostream& out) {
-  auto install = times.Best("BM_Install"), extract = times.Best("BM_Msiextract");
-  if (!install || !extract) return;
-  out << "installation " << *install * 1000 << " ms, msiextract " << *extract * 1000
-      << " ms (best), ratio (msiextract time / installation time) " << *extract / *install << ", of the medians "
-      << *times.Median("BM_Msiextract") / *times.Median("BM_Install") << "\n";
+void PrintRatios(const quillset::bench::TimesReporter& times, std::ostream& out) {
+  for (int components : kShapes) {
+    const std::string shape = "/" + std::to_string(components);
+    auto install = times.Best("BM_Install" + shape), extract = times.Best("BM_Msiextract" + shape);
+    if (!install || !extract) continue;
+    out << components << " components: installation " << *install * 1000 << " ms, msiextract " << *extract * 1000
+        << " ms (best), ratio (msiextract time / installation time) " << *extract / *install << ", of the medians "
+        << *times.Median("BM_Msiextract" + shape) / *times.Median("BM_Install" + shape) << "\n";
+  }
 }
 
 }  // namespace
@@ -127,12 +148,14 @@ void PrintRatio(const quillset::bench::TimesReporter& times, std::ostream& out) 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   fs::create_directories(kCache);
-  MakePackage();
-  std::cout << "package " << kPackage.string() << ", " << fs::file_size(kPackage) / (1 << 20) << " MB, " << kFiles
-            << " files\n";
+  for (int components : kShapes) {
+    MakePackage(components);
+    std::cout << "package " << PackageOf(components).string() << ", " << fs::file_size(PackageOf(components)) / (1 << 20)
+              << " MB, " << kFiles << " files in " << components << " components\n";
+  }
   quillset::bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatio(reporter, std::cout);
+  PrintRatios(reporter, std::cout);
   benchmark::Shutdown();
   return 0;
 }

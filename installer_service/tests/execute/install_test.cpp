@@ -49,7 +49,7 @@ TEST_F(InstallTest, ThePropertyOnTheCommandLineSelectsTheConditionedComponent) {
     EXPECT_EQ(f.ReadRegistry(kKey, "Extra"), c.extra ? "#7" : "<no value>");
     EXPECT_EQ(f.msi->MsiQueryProductStateA(kProductCode), msi::kStateDefault);
     EXPECT_EQ(PackageCodeInfo(), f.PackageCode(f.HostOf(package)));
-    EXPECT_EQ(f.ReadRegistry(kUninstall, "DisplayName", kKeyWow64_64Key), "Demo");
+    EXPECT_EQ(f.ReadRegistry(kUninstall, "DisplayName"), "Demo");
 
     ASSERT_EQ(Install(std::string("REMOVE=ALL ALLUSERS=1 EXTRA=") + c.value), msi::kSuccess);
     EXPECT_FALSE(Exists("main.txt"));
@@ -58,7 +58,7 @@ TEST_F(InstallTest, ThePropertyOnTheCommandLineSelectsTheConditionedComponent) {
     EXPECT_FALSE(f.KeyExists(kKey));
     EXPECT_EQ(f.msi->MsiQueryProductStateA(kProductCode), msi::kStateUnknown);
     EXPECT_EQ(PackageCodeInfo(), "error 1605");
-    EXPECT_FALSE(f.KeyExists(kUninstall, kKeyWow64_64Key));
+    EXPECT_FALSE(f.KeyExists(kUninstall));
   }
 }
 
@@ -78,6 +78,26 @@ TEST_F(InstallTest, RemovalTakesOnlyWhatTheProductPutThere) {
   EXPECT_EQ(f.ReadRegistry(kKey, "Other"), "kept");
   EXPECT_EQ(f.ReadRegistry(kKey, "Main"), "<no value>");
   EXPECT_EQ(f.msi->MsiQueryProductStateA(kProductCode), msi::kStateUnknown);
+}
+
+// A second product of the same maker writes beside the first, under the key the first made;
+// removed in the order they came, the last takes the shared key away.
+TEST_F(InstallTest, AKeyTwoProductsShareGoesWithTheLastOfThem) {
+  std::string second = DemoWxs();
+  for (auto [from, to] : {std::pair<std::string, std::string>{"5C0A1E22", "6D1B2F33"}, {"Name=\"Demo\"", "Name=\"Demo2\""},
+                          {"Maker\\Demo\"", "Maker\\Demo2\""}})
+    for (size_t at = second.find(from); at != std::string::npos; at = second.find(from, at + to.size()))
+      second.replace(at, from.size(), to);
+  std::string second_package = f.Package(second, "demo2");
+  ASSERT_EQ(Install("ADDLOCAL=ALL"), msi::kSuccess);
+  ASSERT_EQ(f.msi->MsiInstallProductA(second_package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
+  ASSERT_EQ(f.ReadRegistry("Software\\Maker\\Demo2", "Extra"), "#7");
+
+  ASSERT_EQ(Install("REMOVE=ALL"), msi::kSuccess);
+  EXPECT_FALSE(f.KeyExists(kKey));
+  EXPECT_TRUE(f.KeyExists("Software\\Maker"));
+  ASSERT_EQ(f.msi->MsiInstallProductA(second_package.c_str(), "REMOVE=ALL"), msi::kSuccess);
+  EXPECT_FALSE(f.KeyExists("Software\\Maker"));
 }
 
 TEST_F(InstallTest, AComponentWhoseConditionIsFalseAtRemovalStaysInstalled) {
@@ -252,23 +272,27 @@ TEST(InstallErrors, RecordsThatCannotBeWrittenFailInsteadOfLookingBusy) {
   EXPECT_FALSE(fs::exists(f.HostOf(f.InstallDir())));
 }
 
+// The package's platform places the uninstall entry; with the component bit, its values.
 TEST(InstallViews, TheTemplatePlatformAndTheComponentBitChooseTheRegistryView) {
   struct Case {
     const char* package_attributes;
     const char* component_attributes;
     std::vector<std::string> wixl;
     uint32_t view;
+    uint32_t entry_view;
   };
-  for (const Case& c : {Case{"", "", {}, kKeyWow64_32Key},
-                        Case{"Platform=\"x64\"", "Win64=\"yes\"", {"-a", "x64"}, kKeyWow64_64Key},
-                        Case{"Platform=\"x64\"", "", {"-a", "x64"}, kKeyWow64_32Key}}) {
+  for (const Case& c : {Case{"", "", {}, kKeyWow64_32Key, kKeyWow64_32Key},
+                        Case{"Platform=\"x64\"", "Win64=\"yes\"", {"-a", "x64"}, kKeyWow64_64Key, kKeyWow64_64Key},
+                        Case{"Platform=\"x64\"", "", {"-a", "x64"}, kKeyWow64_32Key, kKeyWow64_64Key}}) {
     SCOPED_TRACE(std::string(c.package_attributes) + " " + c.component_attributes);
     InstallerFixture f;
     std::string package = f.Package(DemoWxs(c.package_attributes, c.component_attributes), "demo", c.wixl);
-    ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
-    uint32_t other = c.view == kKeyWow64_32Key ? kKeyWow64_64Key : kKeyWow64_32Key;
+    ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL ALLUSERS=1"), msi::kSuccess);
+    auto other = [](uint32_t view) { return view == kKeyWow64_32Key ? kKeyWow64_64Key : kKeyWow64_32Key; };
     EXPECT_EQ(f.ReadRegistry(kKey, "Extra", c.view), "#7");
-    EXPECT_EQ(f.ReadRegistry(kKey, "Extra", other), "<no key>");
+    EXPECT_EQ(f.ReadRegistry(kKey, "Extra", other(c.view)), "<no key>");
+    EXPECT_EQ(f.ReadRegistry(kUninstall, "DisplayName", c.entry_view), "Demo");
+    EXPECT_FALSE(f.KeyExists(kUninstall, other(c.entry_view)));
   }
 }
 

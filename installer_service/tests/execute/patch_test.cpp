@@ -19,17 +19,21 @@ std::string ProductInfo(InstallerFunctions& msi, const char* attribute) {
   return msi.MsiGetProductInfoA(kProductCode, attribute, buffer, &size) == msi::kSuccess ? buffer : "<error>";
 }
 
-TEST(Patches, APatchRewritesItsFilesAndTheProductStaysRemovable) {
+// The patch's cabinet by name: its own, or the same name as the package's cabinet (then the
+// patch's contents must still win over the package's).
+class Patches : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Patches, APatchRewritesItsFilesAndTheProductStaysRemovable) {
   InstallerFixture f;
   std::string package = f.Package();
   ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
   const std::string package_code = ProductInfo(*f.msi, "PackageCode");
 
-  // The same product with other bytes of the same length in main.txt, in its own cabinet.
+  // The same product with other bytes of the same length in main.txt, in its cabinet.
   testing::TempDir patch_folder;
-  std::string patch_host = testing::BuildPackage(patch_folder.path(), "update",
-                                                 DemoWxs("", "", "Cabinet=\"update.cab\" EmbedCab=\"yes\""),
-                                                 {{"main.txt", "MAIN CONTENTS\n"}, {"extra.txt", "extra contents\n"}});
+  std::string patch_host = testing::BuildPackage(
+      patch_folder.path(), "update", DemoWxs("", "", "Cabinet=\"" + std::string(GetParam()) + "\" EmbedCab=\"yes\""),
+      {{"main.txt", "MAIN CONTENTS\n"}, {"extra.txt", "extra contents\n"}});
   std::string patch = f.host->paths().ToWindows(patch_host);
   ASSERT_EQ(f.msi->MsiApplyPatchA(patch.c_str(), nullptr, 0, "ADDLOCAL=ALL"), msi::kSuccess);
   EXPECT_EQ(testing::ReadFile(f.HostOf(f.InstallDir() + "main.txt")), "MAIN CONTENTS\n");
@@ -47,7 +51,9 @@ TEST(Patches, APatchRewritesItsFilesAndTheProductStaysRemovable) {
   EXPECT_FALSE(fs::exists(f.HostOf(kept)));
 }
 
-TEST(Patches, APatchThatCannotBeReadOrHasNoTargetFails) {
+INSTANTIATE_TEST_SUITE_P(Cabinets, Patches, ::testing::Values("update.cab", "demo.cab"));
+
+TEST(PatchFailures, APatchThatCannotBeReadOrHasNoTargetFails) {
   InstallerFixture f;
   std::string package = f.Package();
   testing::WriteFile(f.work / "garbage.msp", "not a database");

@@ -74,6 +74,12 @@ TEST(Msiexec, InstallsAndRemovesFromTheCommandLine) {
   EXPECT_FALSE(fs::exists(f.HostOf(f.InstallDir())));
   EXPECT_EQ(f.msi->MsiQueryProductStateA(kProductCode), msi::kStateUnknown);
 
+  // A log that cannot be written stops the installation before it starts, and says why.
+  auto unlogged = run({"/i", f.HostOf(package), "/qn", "/l*v", f.work / "missing/log.txt"});
+  EXPECT_EQ(unlogged.exit_code, static_cast<int>(msi::kErrorInstallLogFailure & 0xFF));
+  EXPECT_NE(unlogged.err.find("result 1622: Error opening installation log file"), std::string::npos) << unlogged.err;
+  EXPECT_EQ(f.msi->MsiQueryProductStateA(kProductCode), msi::kStateUnknown);
+
   auto garbage = run({"/i"});
   EXPECT_EQ(garbage.exit_code, static_cast<int>(msi::kErrorInvalidCommandLine & 0xFF));
   auto unknown = run({"/x", kProductCode, "/qn"});
