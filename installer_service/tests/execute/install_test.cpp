@@ -168,8 +168,10 @@ TEST(InstallVersions, TheVersioningRulesDecideWhichFilesThereAreWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InstallerFixture f;
-    std::string package = f.host->paths().ToWindows(testing::BuildPackage(
-        f.work.path(), "demo", DemoWxs(), {{"main.txt", c.main_package}, {"extra.txt", kExtra}}));
+    testing::TestProduct demo = DemoProduct();
+    demo.File("main.txt").content = c.main_package;
+    demo.File("extra.txt").content = kExtra;
+    std::string package = f.Package(demo);
     ASSERT_NO_THROW(testing::EditPackage(
         f.HostOf(package), {"UPDATE `File` SET `Version`='" + c.main_version + "' WHERE `File`='main.txt'",
                             "UPDATE `File` SET `Version`='" + c.extra_version + "' WHERE `File`='extra.txt'"}));
@@ -220,8 +222,7 @@ TEST_F(InstallTest, FailuresAnswerTheirCodesAndLeaveNothing) {
 TEST_F(InstallTest, AnotherPackageOfTheInstalledProductNeedsTheReinstallModeV) {
   ASSERT_EQ(Install("ADDLOCAL=ALL"), msi::kSuccess);
   testing::TempDir other_folder;
-  std::string other = f.host->paths().ToWindows(testing::BuildPackage(
-      other_folder.path(), "demo", DemoWxs(), {{"main.txt", "main contents\n"}, {"extra.txt", "extra contents\n"}}));
+  std::string other = f.host->paths().ToWindows(DemoProduct().Build(other_folder.path(), "demo"));
   EXPECT_EQ(f.msi->MsiInstallProductA(other.c_str(), "ADDLOCAL=ALL"), msi::kErrorProductVersion);
   EXPECT_EQ(f.msi->MsiInstallProductA(other.c_str(), "REINSTALL=ALL REINSTALLMODE=vomus"), msi::kSuccess);
   EXPECT_EQ(f.msi->MsiInstallProductA(other.c_str(), "REMOVE=ALL"), msi::kSuccess);
@@ -254,17 +255,18 @@ TEST(InstallErrors, RecordsThatCannotBeWrittenFailInsteadOfLookingBusy) {
 
 TEST(InstallViews, TheTemplatePlatformAndTheComponentBitChooseTheRegistryView) {
   struct Case {
-    const char* package_attributes;
-    const char* component_attributes;
-    std::vector<std::string> wixl;
+    bool x64;
+    bool win64;
     uint32_t view;
   };
-  for (const Case& c : {Case{"", "", {}, kKeyWow64_32Key},
-                        Case{"Platform=\"x64\"", "Win64=\"yes\"", {"-a", "x64"}, kKeyWow64_64Key},
-                        Case{"Platform=\"x64\"", "", {"-a", "x64"}, kKeyWow64_32Key}}) {
-    SCOPED_TRACE(std::string(c.package_attributes) + " " + c.component_attributes);
+  for (const Case& c : {Case{false, false, kKeyWow64_32Key}, Case{true, true, kKeyWow64_64Key},
+                        Case{true, false, kKeyWow64_32Key}}) {
+    SCOPED_TRACE(std::string(c.x64 ? "x64" : "Intel") + (c.win64 ? " Win64" : ""));
     InstallerFixture f;
-    std::string package = f.Package(DemoWxs(c.package_attributes, c.component_attributes), "demo", c.wixl);
+    testing::TestProduct demo = DemoProduct();
+    demo.x64 = c.x64;
+    for (testing::TestComponent& component : demo.components) component.win64 = c.win64;
+    std::string package = f.Package(demo);
     ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
     uint32_t other = c.view == kKeyWow64_32Key ? kKeyWow64_64Key : kKeyWow64_32Key;
     EXPECT_EQ(f.ReadRegistry(kKey, "Extra", c.view), "#7");
