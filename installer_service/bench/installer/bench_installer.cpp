@@ -14,6 +14,7 @@
 #include "bench/support/times_reporter.h"
 #include "platform/posix/posix_platform.h"
 #include "tests/support/packages/package_fixture.h"
+#include "tests/support/packages/test_product.h"
 
 namespace {
 
@@ -32,12 +33,20 @@ void MakePackage() {
   fs::remove_all(source);
   std::mt19937_64 random(20240612);
   const char* words[] = {"setup ", "install ", "folder ", "registry ", "value ", "component ", "\r\n", "1.0.4 "};
-  std::string components;
+  quillset::testing::TestProduct product{.product_code = kProductCode,
+                                         .upgrade_code = "{0B9E77A4-3C1D-4E2F-8A5B-6C7D8E9F0A12}",
+                                         .name = "Big",
+                                         .manufacturer = "Bench",
+                                         .cabinet = "big.cab",
+                                         .features = {{"All", {}}}};
   std::map<std::string, std::string> none;
   for (int folder = 0; folder < 20; ++folder) {
-    components += "<Directory Id=\"D" + std::to_string(folder) + "\" Name=\"part" + std::to_string(folder) +
-                  "\"><Component Id=\"C" + std::to_string(folder) + "\" Guid=\"{0B9E77A4-3C1D-4E2F-8A5B-" +
-                  std::to_string(100000000000 + folder) + "}\">";
+    const std::string directory = "D" + std::to_string(folder);
+    product.directories.push_back({directory, "INSTALLDIR", "part" + std::to_string(folder)});
+    quillset::testing::TestComponent component{
+        .id = "C" + std::to_string(folder),
+        .guid = "{0B9E77A4-3C1D-4E2F-8A5B-" + std::to_string(100000000000 + folder) + "}",
+        .directory = directory};
     for (int i = folder * (kFiles / 20); i < (folder + 1) * (kFiles / 20); ++i) {
       std::string name = "f" + std::to_string(i) + ".dat";
       std::string data;
@@ -52,25 +61,13 @@ void MakePackage() {
       data.resize(kFileSize);
       fs::create_directories(source / "data");
       std::ofstream(source / "data" / name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-      components += "<File Id=\"F" + std::to_string(i) + "\" Name=\"" + name + "\" Source=\"data/" + name + "\"/>";
+      // Written here rather than held in the product: the package's data is about 100 MB.
+      component.files.push_back({"F" + std::to_string(i), "data/" + name, ""});
     }
-    components += "</Component></Directory>";
+    product.components.push_back(component);
+    product.features[0].components.push_back(component.id);
   }
-  std::string refs;
-  for (int folder = 0; folder < 20; ++folder) refs += "<ComponentRef Id=\"C" + std::to_string(folder) + "\"/>";
-  std::string wxs = std::string(R"(<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id=")") + kProductCode + R"(" Name="Big" Language="1033" Version="1.0.0" Manufacturer="Bench"
-           UpgradeCode="{0B9E77A4-3C1D-4E2F-8A5B-6C7D8E9F0A12}">
-    <Package InstallerVersion="200" Compressed="yes"/>
-    <Media Id="1" Cabinet="big.cab" EmbedCab="yes"/>
-    <Directory Id="TARGETDIR" Name="SourceDir"><Directory Id="ProgramFilesFolder"><Directory Id="INSTALLDIR" Name="Big">)" +
-                    components + R"(</Directory></Directory></Directory>
-    <Feature Id="All" Level="1">)" + refs + R"(</Feature>
-  </Product>
-</Wix>
-)";
-  std::string built = quillset::testing::BuildPackage(source.string(), "big", wxs, none);
+  std::string built = quillset::testing::BuildPackage(source.string(), "big", product.Wxs(), none);
   fs::rename(built, kPackage);
   fs::remove_all(source);
 }
