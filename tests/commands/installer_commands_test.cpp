@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "tests/commands/command_fixture.h"
-#include "tests/support/packages/package_fixture.h"
+#include "tests/support/packages/test_product.h"
 
 namespace quillset::commands {
 namespace {
@@ -20,8 +20,7 @@ const char kProduct[] = "{7D1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E50}";
 class InstallerCommandsTest : public CommandFixture {
  protected:
   InstallerCommandsTest() {
-    std::string built =
-        testing::BuildPackage(work_.path(), "applied", testing::OneFileWxs(kProduct, "Applied"), {{"main.txt", "main"}});
+    std::string built = testing::OneFileProduct(kProduct, "Applied").Build(work_.path(), "applied");
     fs::create_directories(DriveC("setup/data"));
     fs::create_directories(DriveC("setup/support"));
     fs::copy_file(built, DriveC("setup/support/applied.msi"));

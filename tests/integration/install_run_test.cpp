@@ -11,6 +11,7 @@
 #include "platform/win_command_line.h"
 #include "platform/win_path.h"
 #include "tests/support/packages/package_fixture.h"
+#include "tests/support/packages/test_product.h"
 #include "tests/support/setup_fixture.h"
 
 namespace quillset::testing {
@@ -28,30 +29,19 @@ Statement ExitWith(const std::string& code) { return {"Terminate with Exit Code"
 
 // Main is laid down only when the script reaches its "Install Files" statement; Extra always.
 std::string Package(const TempDir& work) {
-  std::string wxs = std::string(R"(<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id=")") + kProduct + R"(" Name="Test Product" Language="1033" Version="1.0.0" Manufacturer="Maker"
-           UpgradeCode="{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5D}">
-    <Package Id=")" + kRevision + R"(" InstallerVersion="200" Compressed="yes"/>
-    <Media Id="1" Cabinet="product.cab" EmbedCab="yes"/>
-    <Directory Id="TARGETDIR" Name="SourceDir">
-      <Directory Id="ProgramFilesFolder">
-        <Directory Id="INSTALLDIR" Name="Test Product">
-          <Component Id="Main" Guid="{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B60}">
-            <File Id="main.txt" Name="main.txt" Source="main.txt" KeyPath="yes"/>
-            <RegistryValue Root="HKLM" Key="Software\Maker\Test Product" Name="Main" Type="string" Value="[INSTALLDIR]"/>
-          </Component>
-          <Component Id="Extra" Guid="{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B61}">
-            <File Id="extra.txt" Name="extra.txt" Source="extra.txt" KeyPath="yes"/>
-          </Component>
-        </Directory>
-      </Directory>
-    </Directory>
-    <Feature Id="Complete" Level="1"><ComponentRef Id="Main"/><ComponentRef Id="Extra"/></Feature>
-  </Product>
-</Wix>
-)";
-  std::string package = BuildPackage(work.path(), "product", wxs, {{"main.txt", "main"}, {"extra.txt", "extra"}});
+  TestProduct product{
+      .product_code = kProduct,
+      .upgrade_code = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5D}",
+      .name = "Test Product",
+      .components = {{.id = "Main",
+                      .guid = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B60}",
+                      .files = {{"main.txt", "main.txt", "main"}},
+                      .registry_values = {{"HKLM", "Software\\Maker\\Test Product", "Main", "string", "[INSTALLDIR]"}}},
+                     {.id = "Extra",
+                      .guid = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B61}",
+                      .files = {{"extra.txt", "extra.txt", "extra"}}}},
+      .features = {{"Complete", {"Main", "Extra"}}}};
+  std::string package = product.Build(work.path(), "product");
   SetComponentCondition(package, "Main", std::string("A") + kHeader + "=\"TRUE\"");
   // The product goes to the engine's target folder, as the engine passes it on.
   EditPackage(package,

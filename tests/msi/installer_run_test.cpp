@@ -10,7 +10,7 @@
 
 #include "installer_service/records/install_lock.h"
 #include "platform/posix/posix_platform.h"
-#include "tests/support/packages/package_fixture.h"
+#include "tests/support/packages/test_product.h"
 #include "tests/support/test_support.h"
 
 namespace quillset::msi {
@@ -101,8 +101,7 @@ class InstallerRunTest : public ::testing::Test {
  protected:
   InstallerRunTest() {
     progress_.DefineReservedVariables();
-    std::string host_package =
-        testing::BuildPackage(work_.path(), "runner", testing::OneFileWxs(kProduct, "Runner"), {{"main.txt", "main"}});
+    std::string host_package = testing::OneFileProduct(kProduct, "Runner").Build(work_.path(), "runner");
     fs::create_directories(prefix_ / "drive_c/setup");
     fs::copy_file(host_package, prefix_ / "drive_c/setup/runner.msi");
     inputs_.package_path = "C:\\setup\\runner.msi";

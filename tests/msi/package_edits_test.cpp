@@ -18,46 +18,33 @@ using testing::TempDir;
 
 // Three components: one with a registry key path (attribute 4), one 64-bit (0x100), one plain;
 // shortcuts in two folders; a ProgId table added by SQL; template "Intel;1033", compressed.
-const char* kEditWxs = R"(<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id="{1A2B3C4D-0000-4000-8000-000000000001}" Name="Edits" Language="1033" Version="1.0.0"
-           Manufacturer="Quillset" UpgradeCode="{1A2B3C4D-0000-4000-8000-000000000002}">
-    <Package InstallerVersion="200" Compressed="yes"/>
-    <Media Id="1" Cabinet="data.cab" EmbedCab="yes"/>
-    <Property Id="COLOR" Value="red"/>
-    <Directory Id="TARGETDIR" Name="SourceDir">
-      <Directory Id="ProgramFilesFolder">
-        <Directory Id="INSTALLDIR" Name="Edits">
-          <Component Id="Plain" Guid="{1A2B3C4D-0000-4000-8000-000000000011}">
-            <File Id="PlainFile" Source="data/plain.txt"/>
-          </Component>
-          <Component Id="Wide" Guid="{1A2B3C4D-0000-4000-8000-000000000012}" Win64="yes">
-            <File Id="WideFile" Source="data/wide.txt"/>
-          </Component>
-        </Directory>
-      </Directory>
-      <Directory Id="ProgramMenuFolder">
-        <Directory Id="PAB12CD34_1" Name="Edits">
-          <Component Id="Menu" Guid="{1A2B3C4D-0000-4000-8000-000000000013}">
-            <Shortcut Id="Start" Name="Start" Description="Starts it" Target="[INSTALLDIR]plain.txt"/>
-            <RegistryValue Root="HKCU" Key="Software\Edits" Name="menu" Type="integer" Value="1" KeyPath="yes"/>
-          </Component>
-        </Directory>
-        <Component Id="Other" Guid="{1A2B3C4D-0000-4000-8000-000000000014}">
-          <Shortcut Id="Help" Name="Help" Description="Helps" Target="[INSTALLDIR]plain.txt"/>
-          <RegistryValue Root="HKCU" Key="Software\Edits" Name="other" Type="integer" Value="1" KeyPath="yes"/>
-        </Component>
-      </Directory>
-    </Directory>
-    <Feature Id="Main" Level="1">
-      <ComponentRef Id="Plain"/>
-      <ComponentRef Id="Wide"/>
-      <ComponentRef Id="Menu"/>
-      <ComponentRef Id="Other"/>
-    </Feature>
-  </Product>
-</Wix>
-)";
+testing::TestProduct EditsProduct() {
+  return {.product_code = "{1A2B3C4D-0000-4000-8000-000000000001}",
+          .upgrade_code = "{1A2B3C4D-0000-4000-8000-000000000002}",
+          .name = "Edits",
+          .manufacturer = "Quillset",
+          .cabinet = "data.cab",
+          .properties = {{"COLOR", "red"}},
+          .directories = {{"PAB12CD34_1", "ProgramMenuFolder", "Edits"}},
+          .components = {{.id = "Plain",
+                          .guid = "{1A2B3C4D-0000-4000-8000-000000000011}",
+                          .files = {{"PlainFile", "data/plain.txt", "p"}}},
+                         {.id = "Wide",
+                          .guid = "{1A2B3C4D-0000-4000-8000-000000000012}",
+                          .files = {{"WideFile", "data/wide.txt", "w"}},
+                          .win64 = true},
+                         {.id = "Menu",
+                          .guid = "{1A2B3C4D-0000-4000-8000-000000000013}",
+                          .directory = "PAB12CD34_1",
+                          .registry_values = {{"HKCU", "Software\\Edits", "menu", "integer", "1"}},
+                          .shortcuts = {{"Start", "Start", "Starts it", "[INSTALLDIR]plain.txt"}}},
+                         {.id = "Other",
+                          .guid = "{1A2B3C4D-0000-4000-8000-000000000014}",
+                          .directory = "ProgramMenuFolder",
+                          .registry_values = {{"HKCU", "Software\\Edits", "other", "integer", "1"}},
+                          .shortcuts = {{"Help", "Help", "Helps", "[INSTALLDIR]plain.txt"}}}},
+          .features = {{"Main", {"Plain", "Wide", "Menu", "Other"}}}};
+}
 
 // Known GUIDs in order: "{00000000-0000-0000-0000-00000000000N}".
 class CountingGuids : public GuidSource {
@@ -75,7 +62,7 @@ class CountingGuids : public GuidSource {
 class PackageEditsTest : public ::testing::Test {
  protected:
   PackageEditsTest() {
-    host_package_ = testing::BuildPackage(dir_.path(), "edits", kEditWxs, {{"data/plain.txt", "p"}, {"data/wide.txt", "w"}});
+    host_package_ = EditsProduct().Build(dir_.path(), "edits");
     testing::EditPackage(host_package_, {
         "CREATE TABLE `ProgId` (`ProgId` CHAR(255) NOT NULL, `ProgId_Parent` CHAR(255), `Class_` CHAR(38), "
         "`Description` CHAR(255) LOCALIZABLE, `Icon_` CHAR(72), `IconIndex` INT PRIMARY KEY `ProgId`)",
@@ -209,7 +196,7 @@ TEST_F(PackageEditsTest, ThePlatformFollowsTheArchitectureModeAndSoDoesThe64BitA
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.template_before);
     TempDir fresh;
-    host_package_ = testing::BuildPackage(fresh.path(), "edits", kEditWxs, {{"data/plain.txt", "p"}, {"data/wide.txt", "w"}});
+    host_package_ = EditsProduct().Build(fresh.path(), "edits");
     package_ = DatabaseApi::WindowsPath(host_package_);
     SetSummary(m::kPidTemplate, m::kVtLpstr, 0, c.template_before);
     ASSERT_TRUE(Editor().ApplyPlatform(c.mode));

@@ -16,6 +16,7 @@
 #include "bench/support/times_reporter.h"
 #include "platform/posix/posix_platform.h"
 #include "tests/support/packages/package_fixture.h"
+#include "tests/support/packages/test_product.h"
 
 namespace {
 
@@ -57,36 +58,29 @@ void MakePackage(int components) {
   fs::create_directories(source / "data");
   std::mt19937_64 random(20240612);
   const int files_per_component = kFiles / components;
-  std::string directories, refs;
+  quillset::testing::TestProduct product{.product_code = kProductCode,
+                                         .upgrade_code = "{0B9E77A4-3C1D-4E2F-8A5B-6C7D8E9F0A12}",
+                                         .name = "Big",
+                                         .manufacturer = "Bench",
+                                         .cabinet = "big.cab",
+                                         .features = {{"All", {}}}};
   for (int folder = 0; folder < kFolders; ++folder) {
-    directories += "<Directory Id=\"D" + std::to_string(folder) + "\" Name=\"part" + std::to_string(folder) + "\">";
+    const std::string directory = "D" + std::to_string(folder);
+    product.directories.push_back({directory, "INSTALLDIR", "part" + std::to_string(folder)});
     for (int i = folder * (kFiles / kFolders); i < (folder + 1) * (kFiles / kFolders); ++i) {
       const int component = i / files_per_component;
       if (i % files_per_component == 0) {
-        directories += "<Component Id=\"C" + std::to_string(component) + "\" Guid=\"" + Guid(component) + "\">";
-        refs += "<ComponentRef Id=\"C" + std::to_string(component) + "\"/>";
+        product.components.push_back({.id = "C" + std::to_string(component), .guid = Guid(component), .directory = directory});
+        product.features[0].components.push_back(product.components.back().id);
       }
       std::string name = "f" + std::to_string(i) + ".dat";
       std::string data = FileData(i, random);
       std::ofstream(source / "data" / name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-      directories += "<File Id=\"F" + std::to_string(i) + "\" Name=\"" + name + "\" Source=\"data/" + name + "\"/>";
-      if ((i + 1) % files_per_component == 0) directories += "</Component>";
+      // Written here rather than held in the product: the package's data is about 100 MB.
+      product.components.back().files.push_back({"F" + std::to_string(i), "data/" + name, ""});
     }
-    directories += "</Directory>";
   }
-  std::string wxs = std::string(R"(<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id=")") + kProductCode + R"(" Name="Big" Language="1033" Version="1.0.0" Manufacturer="Bench"
-           UpgradeCode="{0B9E77A4-3C1D-4E2F-8A5B-6C7D8E9F0A12}">
-    <Package InstallerVersion="200" Compressed="yes"/>
-    <Media Id="1" Cabinet="big.cab" EmbedCab="yes"/>
-    <Directory Id="TARGETDIR" Name="SourceDir"><Directory Id="ProgramFilesFolder"><Directory Id="INSTALLDIR" Name="Big">)" +
-                    directories + R"(</Directory></Directory></Directory>
-    <Feature Id="All" Level="1">)" + refs + R"(</Feature>
-  </Product>
-</Wix>
-)";
-  std::string built = quillset::testing::BuildPackage(source.string(), "big", wxs, {});
+  std::string built = quillset::testing::BuildPackage(source.string(), "big", product.Wxs(), {});
   fs::rename(built, package);
   fs::remove_all(source);
 }

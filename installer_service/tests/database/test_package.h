@@ -8,47 +8,35 @@
 #include "installer_service/database/handle_table.h"
 #include "platform/posix/paths/path_map.h"
 #include "tests/support/packages/package_fixture.h"
+#include "tests/support/packages/test_product.h"
 #include "tests/support/test_support.h"
 
 namespace quillset::testing {
 
 // Two components in one feature, a property and a shortcut; template "Intel;1033".
-inline const char* kTestWxs = R"(<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id="{6E1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B51}" Name="Fixture" Language="1033" Version="1.0.0"
-           Manufacturer="Quillset" UpgradeCode="{6E1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B52}">
-    <Package InstallerVersion="200" Compressed="yes"/>
-    <Media Id="1" Cabinet="data.cab" EmbedCab="yes"/>
-    <Property Id="COLOR" Value="red"/>
-    <Directory Id="TARGETDIR" Name="SourceDir">
-      <Directory Id="ProgramFilesFolder">
-        <Directory Id="INSTALLDIR" Name="Fixture">
-          <Component Id="Always" Guid="{6E1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B53}">
-            <File Id="AlwaysFile" Source="data/always.txt"/>
-          </Component>
-          <Component Id="Sometimes" Guid="{6E1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B54}">
-            <File Id="SometimesFile" Source="data/sometimes.txt"/>
-          </Component>
-        </Directory>
-      </Directory>
-      <Directory Id="ProgramMenuFolder">
-        <Component Id="Menu" Guid="{6E1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B55}">
-          <Shortcut Id="Start" Name="Fixture" Description="Starts" Target="[INSTALLDIR]always.txt"/>
-          <RegistryValue Root="HKCU" Key="Software\Fixture" Name="menu" Type="integer" Value="1" KeyPath="yes"/>
-        </Component>
-      </Directory>
-    </Directory>
-    <Feature Id="Main" Level="1">
-      <ComponentRef Id="Always"/>
-      <ComponentRef Id="Sometimes"/>
-      <ComponentRef Id="Menu"/>
-    </Feature>
-  </Product>
-</Wix>
-)";
+inline TestProduct FixtureProduct() {
+  return {.product_code = "{6E1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B51}",
+          .upgrade_code = "{6E1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B52}",
+          .name = "Fixture",
+          .manufacturer = "Quillset",
+          .cabinet = "data.cab",
+          .properties = {{"COLOR", "red"}},
+          .components = {{.id = "Always",
+                          .guid = "{6E1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B53}",
+                          .files = {{"AlwaysFile", "data/always.txt", "a"}}},
+                         {.id = "Sometimes",
+                          .guid = "{6E1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B54}",
+                          .files = {{"SometimesFile", "data/sometimes.txt", "s"}}},
+                         {.id = "Menu",
+                          .guid = "{6E1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B55}",
+                          .directory = "ProgramMenuFolder",
+                          .registry_values = {{"HKCU", "Software\\Fixture", "menu", "integer", "1"}},
+                          .shortcuts = {{"Start", "Fixture", "Starts", "[INSTALLDIR]always.txt"}}}},
+          .features = {{"Main", {"Always", "Sometimes", "Menu"}}}};
+}
 
 inline std::string BuildTestPackage(const TempDir& dir, const std::string& name = "test") {
-  return BuildPackage(dir.path(), name, kTestWxs, {{"data/always.txt", "a"}, {"data/sometimes.txt", "s"}});
+  return FixtureProduct().Build(dir.path(), name);
 }
 
 // The installer table's database entries over a handle table; packages are named by their

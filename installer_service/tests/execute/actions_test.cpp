@@ -63,7 +63,9 @@ TEST(LaunchConditions, AFalseConditionEndsTheInstallationWithItsText) {
 
 TEST(Cabinets, ACabinetBesideThePackageIsReadAndAMissingOneFails) {
   InstallerFixture f;
-  std::string package = f.Package(DemoWxs("", "", "Cabinet=\"demo.cab\" EmbedCab=\"no\""));
+  testing::TestProduct demo = DemoProduct();
+  demo.embed_cabinet = false;
+  std::string package = f.Package(demo);
   // wixl writes no external cabinet; the entries are named by the File table's keys.
   EXPECT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kErrorInstallFailure);
   EXPECT_FALSE(fs::exists(f.HostOf(f.InstallDir())));

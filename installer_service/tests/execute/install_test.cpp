@@ -83,11 +83,15 @@ TEST_F(InstallTest, RemovalTakesOnlyWhatTheProductPutThere) {
 // A second product of the same maker writes beside the first, under the key the first made;
 // removed in the order they came, the last takes the shared key away.
 TEST_F(InstallTest, AKeyTwoProductsShareGoesWithTheLastOfThem) {
-  std::string second = DemoWxs();
-  for (auto [from, to] : {std::pair<std::string, std::string>{"5C0A1E22", "6D1B2F33"}, {"Name=\"Demo\"", "Name=\"Demo2\""},
-                          {"Maker\\Demo\"", "Maker\\Demo2\""}})
-    for (size_t at = second.find(from); at != std::string::npos; at = second.find(from, at + to.size()))
-      second.replace(at, from.size(), to);
+  testing::TestProduct second = DemoProduct();
+  auto renamed = [](std::string code) { return code.replace(1, 8, "6D1B2F33"); };
+  second.product_code = renamed(second.product_code);
+  second.upgrade_code = renamed(second.upgrade_code);
+  second.name = "Demo2";
+  for (testing::TestComponent& component : second.components) {
+    component.guid = renamed(component.guid);
+    for (auto& value : component.registry_values) value.key = "Software\\Maker\\Demo2";
+  }
   std::string second_package = f.Package(second, "demo2");
   ASSERT_EQ(Install("ADDLOCAL=ALL"), msi::kSuccess);
   ASSERT_EQ(f.msi->MsiInstallProductA(second_package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
@@ -188,8 +192,10 @@ TEST(InstallVersions, TheVersioningRulesDecideWhichFilesThereAreWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InstallerFixture f;
-    std::string package = f.host->paths().ToWindows(testing::BuildPackage(
-        f.work.path(), "demo", DemoWxs(), {{"main.txt", c.main_package}, {"extra.txt", kExtra}}));
+    testing::TestProduct demo = DemoProduct();
+    demo.File("main.txt").content = c.main_package;
+    demo.File("extra.txt").content = kExtra;
+    std::string package = f.Package(demo);
     ASSERT_NO_THROW(testing::EditPackage(
         f.HostOf(package), {"UPDATE `File` SET `Version`='" + c.main_version + "' WHERE `File`='main.txt'",
                             "UPDATE `File` SET `Version`='" + c.extra_version + "' WHERE `File`='extra.txt'"}));
@@ -240,8 +246,7 @@ TEST_F(InstallTest, FailuresAnswerTheirCodesAndLeaveNothing) {
 TEST_F(InstallTest, AnotherPackageOfTheInstalledProductNeedsTheReinstallModeV) {
   ASSERT_EQ(Install("ADDLOCAL=ALL"), msi::kSuccess);
   testing::TempDir other_folder;
-  std::string other = f.host->paths().ToWindows(testing::BuildPackage(
-      other_folder.path(), "demo", DemoWxs(), {{"main.txt", "main contents\n"}, {"extra.txt", "extra contents\n"}}));
+  std::string other = f.host->paths().ToWindows(DemoProduct().Build(other_folder.path(), "demo"));
   EXPECT_EQ(f.msi->MsiInstallProductA(other.c_str(), "ADDLOCAL=ALL"), msi::kErrorProductVersion);
   EXPECT_EQ(f.msi->MsiInstallProductA(other.c_str(), "REINSTALL=ALL REINSTALLMODE=vomus"), msi::kSuccess);
   EXPECT_EQ(f.msi->MsiInstallProductA(other.c_str(), "REMOVE=ALL"), msi::kSuccess);
@@ -275,18 +280,20 @@ TEST(InstallErrors, RecordsThatCannotBeWrittenFailInsteadOfLookingBusy) {
 // The package's platform places the uninstall entry; with the component bit, its values.
 TEST(InstallViews, TheTemplatePlatformAndTheComponentBitChooseTheRegistryView) {
   struct Case {
-    const char* package_attributes;
-    const char* component_attributes;
-    std::vector<std::string> wixl;
+    bool x64;
+    bool win64;
     uint32_t view;
     uint32_t entry_view;
   };
-  for (const Case& c : {Case{"", "", {}, kKeyWow64_32Key, kKeyWow64_32Key},
-                        Case{"Platform=\"x64\"", "Win64=\"yes\"", {"-a", "x64"}, kKeyWow64_64Key, kKeyWow64_64Key},
-                        Case{"Platform=\"x64\"", "", {"-a", "x64"}, kKeyWow64_32Key, kKeyWow64_64Key}}) {
-    SCOPED_TRACE(std::string(c.package_attributes) + " " + c.component_attributes);
+  for (const Case& c : {Case{false, false, kKeyWow64_32Key, kKeyWow64_32Key},
+                        Case{true, true, kKeyWow64_64Key, kKeyWow64_64Key},
+                        Case{true, false, kKeyWow64_32Key, kKeyWow64_64Key}}) {
+    SCOPED_TRACE(std::string(c.x64 ? "x64" : "Intel") + (c.win64 ? " Win64" : ""));
     InstallerFixture f;
-    std::string package = f.Package(DemoWxs(c.package_attributes, c.component_attributes), "demo", c.wixl);
+    testing::TestProduct demo = DemoProduct();
+    demo.x64 = c.x64;
+    for (testing::TestComponent& component : demo.components) component.win64 = c.win64;
+    std::string package = f.Package(demo);
     ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL ALLUSERS=1"), msi::kSuccess);
     auto other = [](uint32_t view) { return view == kKeyWow64_32Key ? kKeyWow64_64Key : kKeyWow64_32Key; };
     EXPECT_EQ(f.ReadRegistry(kKey, "Extra", c.view), "#7");

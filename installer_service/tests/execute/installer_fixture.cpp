@@ -1,40 +1,25 @@
 #include "installer_service/tests/execute/installer_fixture.h"
 
 #include "installer_service/database/package_database.h"
-#include "tests/support/packages/package_fixture.h"
 #include "installer_service/platform_names.h"
 
 namespace quillset::installer_service {
 
-std::string DemoWxs(const std::string& platform_attributes, const std::string& component_attributes,
-                    const std::string& media_attributes) {
-  return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id=")") + kProductCode + R"(" Name="Demo" Language="1033" Version="1.2.3"
-           Manufacturer="Maker" UpgradeCode="{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F71}">
-    <Package InstallerVersion="200" Compressed="yes" )" + platform_attributes + R"(/>
-    <Media Id="1" )" + media_attributes + R"(/>
-    <Directory Id="TARGETDIR" Name="SourceDir">
-      <Directory Id="ProgramFilesFolder">
-        <Directory Id="INSTALLDIR" Name="Demo">
-          <Component Id="Main" Guid="{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F72}" )" + component_attributes + R"(>
-            <File Id="main.txt" Name="main.txt" Source="main.txt" KeyPath="yes"/>
-            <RegistryValue Root="HKLM" Key="Software\Maker\Demo" Name="Main" Type="string" Value="[INSTALLDIR]"/>
-          </Component>
-          <Component Id="Extra" Guid="{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F73}" )" + component_attributes + R"(>
-            <File Id="extra.txt" Name="extra.txt" Source="extra.txt" KeyPath="yes"/>
-            <RegistryValue Root="HKLM" Key="Software\Maker\Demo" Name="Extra" Type="integer" Value="7"/>
-          </Component>
-        </Directory>
-      </Directory>
-    </Directory>
-    <Feature Id="Complete" Level="1">
-      <ComponentRef Id="Main"/>
-      <ComponentRef Id="Extra"/>
-    </Feature>
-  </Product>
-</Wix>
-)";
+testing::TestProduct DemoProduct() {
+  return {.product_code = kProductCode,
+          .upgrade_code = "{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F71}",
+          .name = "Demo",
+          .version = "1.2.3",
+          .cabinet = "demo.cab",
+          .components = {{.id = "Main",
+                          .guid = "{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F72}",
+                          .files = {{"main.txt", "main.txt", "main contents\n"}},
+                          .registry_values = {{"HKLM", "Software\\Maker\\Demo", "Main", "string", "[INSTALLDIR]"}}},
+                         {.id = "Extra",
+                          .guid = "{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F73}",
+                          .files = {{"extra.txt", "extra.txt", "extra contents\n"}},
+                          .registry_values = {{"HKLM", "Software\\Maker\\Demo", "Extra", "integer", "7"}}}},
+          .features = {{"Complete", {"Main", "Extra"}}}};
 }
 
 int Recorder::Handler(void* context, UINT type, LPCSTR text) {
@@ -56,12 +41,8 @@ InstallerFixture::InstallerFixture(const std::string& profile) {
   msi = host->platform().installer.Bind();
 }
 
-std::string InstallerFixture::Package(const std::string& wxs, const std::string& name,
-                                      const std::vector<std::string>& wixl_arguments) {
-  std::string built = testing::BuildPackage(work.path(), name, wxs,
-                                            {{"main.txt", "main contents\n"}, {"extra.txt", "extra contents\n"}},
-                                            wixl_arguments);
-  return host->paths().ToWindows(built);
+std::string InstallerFixture::Package(const testing::TestProduct& product, const std::string& name) {
+  return host->paths().ToWindows(product.Build(work.path(), name));
 }
 
 std::string InstallerFixture::HostOf(const std::string& windows_path) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
+#include "tests/support/packages/test_product.h"
 #include "tests/support/test_support.h"
 #include "installer_service/platform_names.h"
 
@@ -20,8 +21,7 @@ inline constexpr char kProductCode[] = "{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F70}";
 
 // The package: Main (main.txt, HKLM Software\Maker\Demo "Main" = [INSTALLDIR]) and Extra
 // (extra.txt, "Extra" = 7) in ProgramFilesFolder\Demo, one feature.
-std::string DemoWxs(const std::string& platform_attributes = "", const std::string& component_attributes = "",
-                    const std::string& media_attributes = "Cabinet=\"demo.cab\" EmbedCab=\"yes\"");
+testing::TestProduct DemoProduct();
 
 struct Message {
   UINT type;  // with the style bits
@@ -39,9 +39,8 @@ struct Recorder {
 class InstallerFixture {
  public:
   explicit InstallerFixture(const std::string& profile = "administrator=TRUE\n");
-  // Builds the demo package (or the given .wxs) and answers its Windows path.
-  std::string Package(const std::string& wxs = DemoWxs(), const std::string& name = "demo",
-                      const std::vector<std::string>& wixl_arguments = {});
+  // Builds the demo package (or the given product) and answers its Windows path.
+  std::string Package(const testing::TestProduct& product = DemoProduct(), const std::string& name = "demo");
   std::string HostOf(const std::string& windows_path) const;
   std::string ReadRegistry(const std::string& key, const std::string& name, uint32_t view = kKeyWow64_32Key) const;
   bool KeyExists(const std::string& key, uint32_t view = kKeyWow64_32Key) const;

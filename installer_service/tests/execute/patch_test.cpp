@@ -31,9 +31,10 @@ TEST_P(Patches, APatchRewritesItsFilesAndTheProductStaysRemovable) {
 
   // The same product with other bytes of the same length in main.txt, in its cabinet.
   testing::TempDir patch_folder;
-  std::string patch_host = testing::BuildPackage(
-      patch_folder.path(), "update", DemoWxs("", "", "Cabinet=\"" + std::string(GetParam()) + "\" EmbedCab=\"yes\""),
-      {{"main.txt", "MAIN CONTENTS\n"}, {"extra.txt", "extra contents\n"}});
+  testing::TestProduct update = DemoProduct();
+  update.cabinet = GetParam();
+  update.File("main.txt").content = "MAIN CONTENTS\n";
+  std::string patch_host = update.Build(patch_folder.path(), "update");
   std::string patch = f.host->paths().ToWindows(patch_host);
   ASSERT_EQ(f.msi->MsiApplyPatchA(patch.c_str(), nullptr, 0, "ADDLOCAL=ALL"), msi::kSuccess);
   EXPECT_EQ(testing::ReadFile(f.HostOf(f.InstallDir() + "main.txt")), "MAIN CONTENTS\n");

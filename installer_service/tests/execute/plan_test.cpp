@@ -18,40 +18,26 @@ namespace fs = std::filesystem;
 
 // Two features: Core (main.txt and a registry value) and Tools (Tools\extra.txt, and an empty
 // Data folder whose *.log files go at removal: a RemoveFile row, which wixl does not write).
-const char kPlannedWxs[] = R"(<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id="{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F80}" Name="Planned" Language="1033" Version="1.0.0"
-           Manufacturer="Maker" UpgradeCode="{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F81}">
-    <Package InstallerVersion="200" Compressed="yes"/>
-    <Media Id="1" Cabinet="planned.cab" EmbedCab="yes"/>
-    <Directory Id="TARGETDIR" Name="SourceDir">
-      <Directory Id="ProgramFilesFolder">
-        <Directory Id="INSTALLDIR" Name="Planned">
-          <Component Id="Core" Guid="{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F82}">
-            <File Id="main.txt" Name="main.txt" Source="main.txt" KeyPath="yes"/>
-            <RegistryValue Root="HKLM" Key="Software\Maker\Planned" Name="Core" Type="string" Value="[INSTALLDIR]"/>
-          </Component>
-          <Directory Id="TOOLSDIR" Name="Tools">
-            <Component Id="Tools" Guid="{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F83}">
-              <File Id="extra.txt" Name="extra.txt" Source="extra.txt" KeyPath="yes"/>
-            </Component>
-          </Directory>
-          <Directory Id="DATADIR" Name="Data">
-            <Component Id="Logs" Guid="{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F84}">
-              <CreateFolder/>
-            </Component>
-          </Directory>
-        </Directory>
-      </Directory>
-    </Directory>
-    <Feature Id="CoreFeature" Level="1"><ComponentRef Id="Core"/></Feature>
-    <Feature Id="ToolsFeature" Level="1"><ComponentRef Id="Tools"/><ComponentRef Id="Logs"/></Feature>
-  </Product>
-</Wix>
-)";
+testing::TestProduct PlannedProduct() {
+  return {.product_code = "{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F80}",
+          .upgrade_code = "{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F81}",
+          .name = "Planned",
+          .cabinet = "planned.cab",
+          .directories = {{"TOOLSDIR", "INSTALLDIR", "Tools"}, {"DATADIR", "INSTALLDIR", "Data"}},
+          .components = {{.id = "Core",
+                          .guid = "{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F82}",
+                          .files = {{"main.txt", "main.txt", "main contents\n"}},
+                          .registry_values = {{"HKLM", "Software\\Maker\\Planned", "Core", "string", "[INSTALLDIR]"}}},
+                         {.id = "Tools",
+                          .guid = "{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F83}",
+                          .directory = "TOOLSDIR",
+                          .files = {{"extra.txt", "extra.txt", "extra contents\n"}}},
+                         {.id = "Logs", .guid = "{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F84}", .directory = "DATADIR"}},
+          .features = {{"CoreFeature", {"Core"}}, {"ToolsFeature", {"Tools", "Logs"}}}};
+}
 
 std::string PlannedPackage(InstallerFixture& f) {
-  std::string package = f.Package(kPlannedWxs, "planned");
+  std::string package = f.Package(PlannedProduct(), "planned");
   testing::EditPackage(f.HostOf(package), {"INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
                                            "`DirProperty`, `InstallMode`) VALUES ('logs', 'Logs', '*.log', 'DATADIR', 2)"});
   return package;
