@@ -4,7 +4,7 @@
 
 #include "msi/installer_run.h"
 #include "platform/win_path.h"
-#include "vars/text_case.h"
+#include "platform/text_case.h"
 
 namespace quillset::commands {
 namespace {
@@ -28,7 +28,7 @@ bool IsTrueVariable(const vars::VariableStore& variables, const char* name) {
 void StoreResult(Statement& statement, const std::string& parameter, const std::string& value) {
   if (parameter.empty()) return;
   vars::VariableStore& variables = statement.services.variables;
-  if (!variables.Exists(parameter)) variables.SetVariable(vars::UpperCase(parameter), "", statement.Context());
+  if (!variables.Exists(parameter)) variables.SetVariable(platform::UpperCase(parameter), "", statement.Context());
   variables.SetVariable(parameter, value, statement.Context());
 }
 
@@ -143,7 +143,7 @@ void ApplyPatch(Statement& statement) { ApplyChangesOrPatch(statement, true); }
 void IsMsiSetupInstalled(Statement& statement) {
   EngineServices& s = statement.services;
   const std::string name = statement.Parameter(2);
-  if (!s.variables.Exists(name)) s.variables.SetVariable(vars::UpperCase(name), "", statement.Context());
+  if (!s.variables.Exists(name)) s.variables.SetVariable(platform::UpperCase(name), "", statement.Context());
   platform::InstallerFunctions* msi = s.platform.installer.Bind();
   const std::string product = s.variables.ExpandPath(statement.Parameter(1));
   bool installed = msi && msi->MsiQueryProductStateA &&

@@ -1,5 +1,7 @@
 #include "commands/statement.h"
 
+#include "platform/text_case.h"
+
 namespace quillset::commands {
 
 std::string Statement::Translate(const std::string& text, size_t slot) const {
@@ -12,9 +14,7 @@ std::string Statement::ResultVariable(const std::string& parameter) const {
   std::string name = vars::StripReference(parameter);
   if (name.empty()) name = parameter;
   if (!name.empty() && !services.variables.Exists(name)) {
-    std::string upper = name;
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    std::string upper = platform::UpperCase(name);
     services.variables.SetVariable(upper, "", Context());
     return upper;
   }

@@ -31,7 +31,7 @@ ProductFacts QueryProduct(Engine& e) {
   char buffer[128] = {};
   platform::DWORD size = sizeof buffer;
   if (msi->MsiGetProductInfoA(code.c_str(), "PackageCode", buffer, &size) != 0) return facts;
-  facts.needs_upgrade = !vars::EqualsIgnoreCase(buffer, e.variables.GetVariable("REVISIONCODE"));
+  facts.needs_upgrade = !platform::EqualsIgnoreCase(buffer, e.variables.GetVariable("REVISIONCODE"));
   return facts;
 }
 
@@ -83,8 +83,8 @@ void ReadOldData(Engine& e) {
   if (folder.empty() || !files.DirectoryExists(folder)) return;
   std::vector<std::string> candidates;
   for (const auto& entry : files.ListDirectory(folder)) {
-    if (entry.is_directory || vars::EqualsIgnoreCase(entry.name, kInstanceFile)) continue;
-    if (vars::EqualsIgnoreCase(platform::ExtractFileExt(entry.name), ".dat")) candidates.push_back(folder + entry.name);
+    if (entry.is_directory || platform::EqualsIgnoreCase(entry.name, kInstanceFile)) continue;
+    if (platform::EqualsIgnoreCase(platform::ExtractFileExt(entry.name), ".dat")) candidates.push_back(folder + entry.name);
   }
   std::string chosen;
   if (candidates.size() == 1) {

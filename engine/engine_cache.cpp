@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "engine/support_folder.h"
 #include "platform/win_path.h"
-#include "vars/text_case.h"
+#include "platform/text_case.h"
 
 namespace quillset::engine {
 namespace {
@@ -27,7 +27,7 @@ void SetCacheAttributes(Engine& e, const std::string& folder, bool hidden) {
 }
 
 bool SamePath(platform::FileSystem& files, const std::string& a, const std::string& b) {
-  return vars::EqualsIgnoreCase(files.LongPathName(a), files.LongPathName(b));
+  return platform::EqualsIgnoreCase(files.LongPathName(a), files.LongPathName(b));
 }
 
 // The cached engine refreshing its own cache copies nothing onto itself: a copy onto its own

@@ -9,7 +9,7 @@
 #include "script/message_table.h"
 #include "vars/expression.h"
 #include "vars/integer_text.h"
-#include "vars/text_case.h"
+#include "platform/text_case.h"
 
 namespace quillset::interp {
 namespace {
@@ -33,7 +33,7 @@ StatementLoop::StatementLoop(commands::EngineServices& services, const commands:
     : services_(services), commands_(commands), hooks_(std::move(hooks)) {
   const auto& script = services_.script;
   for (size_t n = 0; n < script.statement_count(); ++n)
-    if (script.commands[n] == "Label") labels_.emplace(vars::UpperCase(script.StatementParameter(n, 1)), n);
+    if (script.commands[n] == "Label") labels_.emplace(platform::UpperCase(script.StatementParameter(n, 1)), n);
 }
 
 bool StatementLoop::IsPassedOver(size_t n) const {
@@ -139,7 +139,7 @@ void StatementLoop::RunControl(size_t n, const std::string& c) {
     direction_ = 1;
   } else if (c == "GoTo Label") {
     std::string name = statement.Parameter(1);
-    auto found = labels_.find(vars::UpperCase(name));
+    auto found = labels_.find(platform::UpperCase(name));
     if (found == labels_.end()) throw std::runtime_error("LABEL undefined: " + name);
     position_ = found->second;
     skip_ = Skip::kNone;
@@ -154,7 +154,7 @@ void StatementLoop::RunControl(size_t n, const std::string& c) {
     ended_ = true;
   } else if (c == "Evaluate Expression") {
     std::string name = statement.Parameter(2);
-    if (!services_.variables.Exists(name)) services_.variables.SetVariable(vars::UpperCase(name), "", statement.Context());
+    if (!services_.variables.Exists(name)) services_.variables.SetVariable(platform::UpperCase(name), "", statement.Context());
     std::string outcome = vars::Evaluate(services_.variables.ExpandQuoted(statement.Parameter(1)));
     services_.variables.SetVariable(name, outcome, statement.Context());
   }

@@ -8,7 +8,7 @@
 #include "platform/system_error_text.h"
 #include "platform/win_path.h"
 #include "ui/background_work.h"
-#include "vars/text_case.h"
+#include "platform/text_case.h"
 
 namespace quillset::msi {
 namespace {
@@ -93,10 +93,10 @@ bool IsReservedInstallerProperty(const std::string& name) {
         "CURRENTDIRECTORY", "DATABASE", "SUPPORTDIR", "PACKAGECODE", "PACKAGECODECHANGING", "SOURCEDIRPRODUCT"
     };
     std::unordered_set<std::string> set;
-    for (const char* n : names) set.insert(vars::UpperCase(n));
+    for (const char* n : names) set.insert(platform::UpperCase(n));
     return set;
   }();
-  return reserved.count(vars::UpperCase(name)) != 0;
+  return reserved.count(platform::UpperCase(name)) != 0;
 }
 
 std::string ComposeCommandLine(const CommandLineFacts& f, const InstallerFolders& folders) {
@@ -143,8 +143,8 @@ std::string PropertyExchangeText(const InstallerRunInputs& inputs, const Install
   quiet = false;
   caption.clear();
   for (const auto& [name, value] : Pairs(inputs.variables_text)) {
-    std::string upper = vars::UpperCase(name);
-    if (upper == "SILENT") quiet = vars::UpperCase(value) == "TRUE";
+    std::string upper = platform::UpperCase(name);
+    if (upper == "SILENT") quiet = platform::UpperCase(value) == "TRUE";
     if (upper == "TITLE") caption = value;
     if (IsReservedInstallerProperty(name)) continue;
     AppendRecord(text, name, store.ExpandPath(vars::DecodeNewlines(value)));
@@ -263,7 +263,7 @@ void InstallerRun::RemoveStaleTemporaryPackages(const std::string& product_code)
     return;
   std::vector<platform::RegistryValue> values;
   if (key->EnumValues(&values) != platform::kRegOk) return;
-  const std::string code = vars::UpperCase(product_code);
+  const std::string code = platform::UpperCase(product_code);
   for (size_t i = values.size(); i-- > 0;)
     if (values[i].name.find(code) != std::string::npos) key->DeleteValue(values[i].name);
 }

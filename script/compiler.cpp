@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "vars/expression.h"
-#include "vars/text_case.h"
+#include "platform/text_case.h"
 
 namespace quillset::script {
 namespace {
@@ -107,7 +107,7 @@ class Compiler {
   }
 
   void Declare(const std::string& name) {
-    if (!name.empty()) store_.SetVariable(vars::UpperCase(name), "", kCompilation);
+    if (!name.empty()) store_.SetVariable(platform::UpperCase(name), "", kCompilation);
   }
 
   // A $NAME$ reference is defined when NAME is a variable; a plain text when it is one itself,
@@ -143,7 +143,7 @@ class Compiler {
     for (size_t n = 0; n < count(); ++n) {
       if (command(n) != "Label") continue;
       std::string name = parameter(n, 1);
-      std::string key = vars::UpperCase(name);
+      std::string key = platform::UpperCase(name);
       if (!seen.insert(key).second) Fail(n, kMsgLabelRedefined, name);
       tables_.labels.push_back(key);
     }
@@ -195,7 +195,7 @@ class Compiler {
         if (!vars::ValidateExpression(parameter(n, 1))) Fail(n, kMsgExpressionSyntax);
       } else if (c == "GoTo Label") {
         std::string name = parameter(n, 1);
-        if (!labels.count(vars::UpperCase(name))) Fail(n, kMsgLabelUndefined, name);
+        if (!labels.count(platform::UpperCase(name))) Fail(n, kMsgLabelUndefined, name);
       } else if (c == "Find All Files" || c == "Check Disk Space") {
         size_t k = c == "Find All Files" ? 4 : 1;
         if (parameter(n, k).empty()) Fail(n, kMsgVariableRequired);

@@ -55,11 +55,11 @@ class FilesThere {
   explicit FilesThere(FileSystem& files) : files_(files) {}
   bool Has(const std::string& path) {
     const std::string folder = ExtractFilePath(path);
-    auto [names, added] = folders_.try_emplace(FoldCase(folder));
+    auto [names, added] = folders_.try_emplace(UpperCase(folder));
     if (added)
       for (const DirectoryEntry& entry : files_.ListDirectory(folder))
-        if (!entry.is_directory) names->second.insert(FoldCase(entry.name));
-    return names->second.count(FoldCase(ExtractFileName(path))) && files_.FileExists(path);
+        if (!entry.is_directory) names->second.insert(UpperCase(entry.name));
+    return names->second.count(UpperCase(ExtractFileName(path))) && files_.FileExists(path);
   }
 
  private:
@@ -181,7 +181,7 @@ void InstallFromCabinet(InstallContext& context, const std::string& cabinet, con
     while (entry.host.size() > 1 && entry.host.back() == '/') entry.host.pop_back();
     std::error_code error;
     for (const auto& existing : std::filesystem::directory_iterator(entry.host, error))
-      entry.names[FoldCase(existing.path().filename().string())] = existing.path().filename().string();
+      entry.names[UpperCase(existing.path().filename().string())] = existing.path().filename().string();
   }
   struct Target {
     std::string windows, host;
@@ -193,7 +193,7 @@ void InstallFromCabinet(InstallContext& context, const std::string& cabinet, con
   for (const PlannedFile* file : writes) {
     std::string folder = ExtractFilePath(file->target);
     const Folder& entry = folders.at(folder);
-    auto existing = entry.names.find(FoldCase(file->name));
+    auto existing = entry.names.find(UpperCase(file->name));
     std::string name = existing == entry.names.end() ? file->name : existing->second;
     Target target{folder + name, entry.host + "/" + name, existing != entry.names.end()};
     if (target.exists) {

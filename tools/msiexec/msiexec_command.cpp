@@ -1,16 +1,12 @@
 #include "tools/msiexec/msiexec_command.h"
 
-#include <cctype>
 #include <ostream>
+
+#include "platform/text_case.h"
 
 namespace quillset::msiexec {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool IsSwitch(const std::string& argument) { return argument.size() > 1 && (argument[0] == '/' || argument[0] == '-'); }
 
@@ -28,7 +24,7 @@ std::string Quoted(const std::string& assignment) {
 bool LogMode(const std::string& letters, platform::DWORD& mode, platform::DWORD& attributes) {
   using namespace platform::msi;
   for (char letter : letters) {
-    switch (std::tolower(static_cast<unsigned char>(letter))) {
+    switch (platform::LowerAscii(letter)) {
       case 'm': mode |= FilterBit(kMessageFatalExit); break;
       case 'e': mode |= FilterBit(kMessageError); break;
       case 'w': mode |= FilterBit(kMessageWarning); break;
@@ -77,7 +73,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
       options.properties += (options.properties.empty() ? "" : " ") + Quoted(argument);
       continue;
     }
-    std::string name = Lower(argument.substr(1));
+    std::string name = platform::LowerCase(argument.substr(1));
     if (name == "i" || name == "package" || name == "x" || name == "uninstall") {
       if (i + 1 >= arguments.size()) {
         error = argument + " needs a package";
