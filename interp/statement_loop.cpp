@@ -6,6 +6,7 @@
 
 #include "interp/plugin_call.h"
 #include "platform/win_path.h"
+#include "script/block_structure.h"
 #include "script/message_table.h"
 #include "vars/expression.h"
 #include "vars/integer_text.h"
@@ -17,9 +18,6 @@ namespace {
 constexpr const char* kPluginMissing =
     "Unable to load plug-in library. Please rebuild your project and make sure all required plug-ins are "
     "installed.\r\rAction skipped";
-
-
-bool IsBlockOpener(const std::string& command) { return command == "If" || command == "Wizard Loop"; }
 
 }  // namespace
 
@@ -38,7 +36,7 @@ StatementLoop::StatementLoop(commands::EngineServices& services, const commands:
 
 bool StatementLoop::IsPassedOver(size_t n) const {
   const auto& script = services_.script;
-  return (n < script.disabled_flags.size() && script.disabled_flags[n] == "C") || script.commands[n] == "Ignore";
+  return script.IsDisabled(n) || script.commands[n] == "Ignore";
 }
 
 size_t StatementLoop::Scan(bool for_branch) const {
@@ -47,12 +45,12 @@ size_t StatementLoop::Scan(bool for_branch) const {
   for (size_t n = position_; n < commands.size(); ++n) {
     if (IsPassedOver(n)) continue;
     const std::string& c = commands[n];
-    if (IsBlockOpener(c)) {
+    if (script::OpensBlock(c)) {
       ++depth;
-    } else if (c == "End") {
+    } else if (script::ClosesBlock(c)) {
       if (depth == 0) return n;
       --depth;
-    } else if (for_branch && depth == 0 && (c == "Else If" || c == "Else")) {
+    } else if (for_branch && depth == 0 && script::ContinuesBlock(c)) {
       return n;
     }
   }

@@ -41,6 +41,11 @@ struct LoadedScript {
   static constexpr size_t kMaxExpandedLength = size_t{1} << 16;
 
   size_t statement_count() const { return commands.size(); }
+  // A disabled statement is kept in the script but never runs, and counts for no block.
+  bool IsDisabled(size_t statement) const {
+    return statement < disabled_flags.size() && disabled_flags[statement] == kDisabledFlag;
+  }
+  static constexpr std::string_view kDisabledFlag = "C";
 
   // Parameter k of the statement with this identifier: the line k lines below the last line of
   // the parameter text that equals the identifier without regard to case. Parameter 0 is the

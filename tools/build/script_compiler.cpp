@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/text_case.h"
+#include "script/block_structure.h"
+#include "script/loaded_script.h"
 #include "tools/build/build_error.h"
 #include "tools/build/command_table.h"
 
@@ -25,9 +27,9 @@ void CheckBlocks(const Project& project) {
   std::vector<const Statement*> open;
   for (const Statement& statement : project.statements) {
     if (statement.disabled) continue;
-    if (OpensBlock(statement.command)) {
+    if (script::OpensBlock(statement.command)) {
       open.push_back(&statement);
-    } else if (statement.command == "End") {
+    } else if (script::ClosesBlock(statement.command)) {
       if (open.empty()) throw BuildError(project.file, statement.line, "this End closes no block");
       open.pop_back();
     }
@@ -100,7 +102,7 @@ std::string CompileScript(const Project& project, IdentitySource& identities) {
   }
   EndSection(lines);
   for (const Statement& statement : project.statements)
-    lines.push_back(statement.disabled ? "C" : "");
+    lines.emplace_back(statement.disabled ? script::LoadedScript::kDisabledFlag : "");
   EndSection(lines);
 
   lines.push_back(project.product_code.value_or(identities.Guid()));

@@ -101,7 +101,7 @@ Project ProjectFromScript(const script::LoadedScript& script, const std::string&
     std::string header = script.CommandHeader(n);
     if (!header.empty()) statement.header = header;
     statement.media = At(script.statement_media, n);
-    statement.disabled = At(script.disabled_flags, n) == "C";
+    statement.disabled = script.IsDisabled(n);
     project.statements.push_back(std::move(statement));
   }
   return project;
