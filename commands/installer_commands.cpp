@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "commands/uninstall_entry.h"
 #include "msi/installer_run.h"
 #include "platform/win_path.h"
 #include "platform/text_case.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr size_t kLocateSourcesMessage = 17;
 constexpr size_t kSourcesNotFoundMessage = 18;
-constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 InstallerCommandContext& Context(Statement& statement) {
   InstallerCommandContext* context = statement.services.installer;
@@ -154,20 +154,8 @@ void IsMsiSetupInstalled(Statement& statement) {
 }  // namespace
 
 std::string RegisteredSetupFolder(EngineServices& s) {
-  const bool machine = vars::IsTrue(s.variables.GetVariable("ALLUSERS")) || !s.platform.system.GetOsVersion().nt_family;
-  std::unique_ptr<platform::RegistryKey> key;
-  if (s.platform.registry.OpenKey(machine ? platform::RootKey::kLocalMachine : platform::RootKey::kCurrentUser,
-                                  kUninstallKey + s.variables.GetVariable("TITLE"), platform::kKeyRead,
-                                  &key) != platform::kRegOk)
-    return std::string();
-  platform::RegistryValue value;
-  if (key->QueryValue("UninstallString", &value) != platform::kRegOk) return std::string();
-  std::string command = value.data.substr(0, value.data.find('\0'));
-  size_t quote = command.find('"');
-  if (quote != std::string::npos) command.erase(0, quote + 1);
-  size_t next = command.find('"');
-  if (next != std::string::npos) command.erase(next);
-  return platform::ExtractFilePath(command);
+  return platform::ExtractFilePath(RegisteredUninstallProgram(
+      s.platform.registry, RegistrationHive(s.variables, s.platform.system), s.variables.GetVariable("TITLE")));
 }
 
 void RegisterInstallerCommands(CommandTable& table) {

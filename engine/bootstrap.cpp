@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "commands/uninstall_entry.h"
 #include "engine/cache_files.h"
 #include "engine/cache_paths.h"
 #include "engine/engine.h"
@@ -77,8 +78,8 @@ void ReadInstalledData(Engine& e, const std::string& folder) {
 void ReadOldData(Engine& e) {
   auto& files = e.platform.files;
   std::string key = std::string(kIdentityKey) + e.variables.GetVariable("PRODUCTCODE");
-  std::string folder = ReadRegistryString(e.platform.registry, platform::RootKey::kLocalMachine, key, "");
-  if (folder.empty()) folder = ReadRegistryString(e.platform.registry, platform::RootKey::kCurrentUser, key, "");
+  std::string folder = platform::ReadRegistryString(e.platform.registry, platform::RootKey::kLocalMachine, key, "");
+  if (folder.empty()) folder = platform::ReadRegistryString(e.platform.registry, platform::RootKey::kCurrentUser, key, "");
   folder = platform::IncludeTrailingBackslash(folder);
   if (folder.empty() || !files.DirectoryExists(folder)) return;
   std::vector<std::string> candidates;
@@ -106,11 +107,10 @@ void ReadOldData(Engine& e) {
 }  // namespace
 
 std::string UninstallFolderName(Engine& e, const std::string& title) {
-  const std::string key = std::string(kUninstallKey) + title;
   auto& registry = e.platform.registry;
-  std::string command = ReadRegistryString(registry, platform::RootKey::kCurrentUser, key, "UninstallString");
-  if (command.empty()) command = ReadRegistryString(registry, platform::RootKey::kLocalMachine, key, "UninstallString");
-  std::string folder = platform::ExcludeTrailingBackslash(platform::ExtractFilePath(UninstallProgram(command)));
+  std::string program = commands::RegisteredUninstallProgram(registry, platform::RootKey::kCurrentUser, title);
+  if (program.empty()) program = commands::RegisteredUninstallProgram(registry, platform::RootKey::kLocalMachine, title);
+  std::string folder = platform::ExcludeTrailingBackslash(platform::ExtractFilePath(program));
   std::string name = platform::ExtractFileName(folder);
   return IsPlainFolderName(name) ? name : std::string();
 }
@@ -213,8 +213,8 @@ void RefreshCacheVariables(Engine& e) {
     last.folder.clear();
     last.link.clear();
     if (e.script.media_mode == 3) {
-      std::string key = std::string(kUninstallKey) + v.GetVariable("TITLE");
-      last.link = UninstallProgram(ReadRegistryString(e.platform.registry, RegistrationHive(e), key, "UninstallString"));
+      last.link = commands::RegisteredUninstallProgram(
+          e.platform.registry, commands::RegistrationHive(v, e.platform.system), v.GetVariable("TITLE"));
       last.folder = platform::ExtractFilePath(last.link);
     } else if (IsPlainFolderName(v.GetVariable("REVISIONCODE"))) {
       last.folder = EngineCacheFolder(e);

@@ -1,5 +1,6 @@
 #include "engine/engine_cache.h"
 
+#include "commands/uninstall_entry.h"
 #include "engine/cache_files.h"
 #include "engine/cache_paths.h"
 #include "engine/engine.h"
@@ -48,17 +49,17 @@ void Register(Engine& e, const std::string& folder) {
   auto& registry = e.platform.registry;
   auto& v = e.variables;
   const auto& script = e.script;
-  const platform::RootKey hive = RegistrationHive(e);
+  const platform::RootKey hive = commands::RegistrationHive(e.variables, e.platform.system);
   const std::string engine_file = platform::ExtractFileName(e.startup.engine_path);
   const std::string product = v.GetVariable("PRODUCTCODE");
   const std::string title = v.GetVariable("TITLE");
   std::unique_ptr<platform::RegistryKey> key;
   platform::OsVersion os = e.platform.system.GetOsVersion();
   if (os.nt_family && os.major >= 5 && !product.empty() &&
-      registry.CreateKey(hive, kUninstallKey + product, platform::kKeyWrite, &key) == platform::kRegOk)
+      registry.CreateKey(hive, commands::kUninstallKey + product, platform::kKeyWrite, &key) == platform::kRegOk)
     SetString(*key, "UninstallString", folder + engine_file);  // base name + ".exe" on Windows
   // Without a title the values would land in the uninstall key itself.
-  if (!title.empty() && registry.CreateKey(hive, kUninstallKey + title, platform::kKeyWrite, &key) == platform::kRegOk) {
+  if (!title.empty() && registry.CreateKey(hive, commands::kUninstallKey + title, platform::kKeyWrite, &key) == platform::kRegOk) {
     SetString(*key, "DisplayIcon", folder + engine_file);
     SetString(*key, "DisplayName", title);
     SetString(*key, "UninstallString", "\"" + folder + engine_file + "\" REMOVE=TRUE MODIFY=FALSE");
@@ -81,7 +82,7 @@ void Unregister(Engine& e) {
   const std::string title = e.variables.GetVariable("TITLE");
   const std::string product = e.variables.GetVariable("PRODUCTCODE");
   for (auto hive : {platform::RootKey::kLocalMachine, platform::RootKey::kCurrentUser}) {
-    if (!title.empty()) registry.DeleteKey(hive, kUninstallKey + title, 0);
+    if (!title.empty()) registry.DeleteKey(hive, commands::kUninstallKey + title, 0);
     if (!product.empty()) registry.DeleteKey(hive, kIdentityKey + product, 0);
   }
 }
