@@ -5,7 +5,6 @@
 #include "commands/uninstall_entry.h"
 #include "msi/installer_run.h"
 #include "platform/win_path.h"
-#include "platform/text_case.h"
 
 namespace quillset::commands {
 namespace {
@@ -21,15 +20,6 @@ InstallerCommandContext& Context(Statement& statement) {
 
 bool IsTrueVariable(const vars::VariableStore& variables, const char* name) {
   return vars::IsTrue(variables.GetVariable(name));
-}
-
-// The result variable of a statement: nothing when the parameter is empty; created under the
-// upper-case name when it does not exist.
-void StoreResult(Statement& statement, const std::string& parameter, const std::string& value) {
-  if (parameter.empty()) return;
-  vars::VariableStore& variables = statement.services.variables;
-  if (!variables.Exists(parameter)) variables.SetVariable(platform::UpperCase(parameter), "", statement.Context());
-  variables.SetVariable(parameter, value, statement.Context());
 }
 
 // Sources missing: asks for them unless the run cannot ask; false when it gives up.
@@ -75,10 +65,7 @@ void ApplyChangesOrPatch(Statement& statement, bool patch) {
     bool go_on = (!IsTrueVariable(variables, "MAINTENANCE") && !patch) || media_mode == 2 || (!patch && !install);
     if (!go_on && !LocateSources(statement, context, package_name)) {
       variables.SetVariable("LASTERROR", s.messages.Get(kSourcesNotFoundMessage), "Apply Changes Action");
-      if (!result_parameter.empty()) {
-        std::string name = vars::StripReference(result_parameter);
-        variables.SetVariable(name.empty() ? result_parameter : name, "CANCEL", statement.Context());
-      }
+      if (!result_parameter.empty()) statement.Assign(Statement::ReferencedName(result_parameter), "CANCEL");
       return;
     }
   }
@@ -132,7 +119,7 @@ void ApplyChangesOrPatch(Statement& statement, bool patch) {
   if (!result_parameter.empty()) {
     const char* outcome = result == 1 ? "COMPLETE" : result == 2 ? "REBOOT" : result == 0 ? "CANCEL" : "ERROR";
     if (result == 2) variables.SetVariable("REBOOTCOMPUTER", "TRUE", context_name);
-    StoreResult(statement, result_parameter, outcome);
+    statement.Assign(statement.ResultVariable(result_parameter), outcome);
   }
   if (!patch && (result == 1 || result == 2) && context.changes_applied) context.changes_applied(install, remove);
 }
@@ -142,8 +129,7 @@ void ApplyPatch(Statement& statement) { ApplyChangesOrPatch(statement, true); }
 
 void IsMsiSetupInstalled(Statement& statement) {
   EngineServices& s = statement.services;
-  const std::string name = statement.Parameter(2);
-  if (!s.variables.Exists(name)) s.variables.SetVariable(platform::UpperCase(name), "", statement.Context());
+  const std::string name = statement.ResultVariable(statement.Parameter(2));
   platform::InstallerFunctions* msi = s.platform.installer.Bind();
   const std::string product = s.variables.ExpandPath(statement.Parameter(1));
   bool installed = msi && msi->MsiQueryProductStateA &&

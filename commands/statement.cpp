@@ -10,15 +10,16 @@ std::string Statement::Translate(const std::string& text, size_t slot) const {
   return services.variables.Expand(localization.Translate(services.script, text, identifier(), slot));
 }
 
-std::string Statement::ResultVariable(const std::string& parameter) const {
+std::string Statement::ReferencedName(const std::string& parameter) {
   std::string name = vars::StripReference(parameter);
-  if (name.empty()) name = parameter;
-  if (!name.empty() && !services.variables.Exists(name)) {
-    std::string upper = platform::UpperCase(name);
-    services.variables.SetVariable(upper, "", Context());
-    return upper;
-  }
-  return name;
+  return name.empty() ? parameter : name;
+}
+
+std::string Statement::ResultVariable(const std::string& parameter) const {
+  if (parameter.empty() || services.variables.Exists(parameter)) return parameter;
+  std::string upper = platform::UpperCase(parameter);
+  services.variables.SetVariable(upper, "", Context());
+  return upper;
 }
 
 }  // namespace quillset::commands

@@ -13,17 +13,6 @@ namespace {
 constexpr std::string_view kPersistenceMarker = "$KVOR$KVOR$";
 constexpr size_t kMaxPath = 260;  // the system's path buffer, terminator included
 
-// A result-variable parameter names its variable bare or as $NAME$.
-std::string VariableName(const std::string& parameter) {
-  std::string name = vars::StripReference(parameter);
-  return name.empty() ? parameter : name;
-}
-
-void CreateWhenMissing(Statement& statement, const std::string& name) {
-  if (!name.empty() && !statement.services.variables.Exists(name))
-    statement.services.variables.SetVariable(platform::UpperCase(name), "", statement.Context());
-}
-
 // Keeps the background-work flag raised while the statement publishes, also when it fails.
 class BackgroundWork {
  public:
@@ -46,12 +35,12 @@ void SetVariable(Statement& statement) {
     persist = name.substr(marker + kPersistenceMarker.size()) == "TRUE";
     name.resize(marker);
   }
-  name = statement.ResultVariable(name);
+  name = statement.ReferencedResultVariable(name);
   statement.Assign(name, value);
 
   auto& persisted = statement.services.records.persisted_variables;
   if (persist && std::none_of(persisted.begin(), persisted.end(),
-                              [&](const std::string& kept) { return platform::UpperCase(kept) == platform::UpperCase(name); }))
+                              [&](const std::string& kept) { return platform::EqualsIgnoreCase(kept, name); }))
     persisted.push_back(name);
 
   BackgroundWork background(statement.services.progress);
@@ -79,7 +68,7 @@ std::string ReplaceText(const std::string& source, const std::string& find, cons
 
 void ReplaceString(Statement& statement) {
   auto& variables = statement.services.variables;
-  std::string name = VariableName(statement.Parameter(1));
+  std::string name = Statement::ReferencedName(statement.Parameter(1));
   std::string find = vars::EncodeNewlines(variables.Expand(statement.Parameter(2)));
   std::string replacement = vars::EncodeNewlines(variables.Expand(statement.Parameter(3)));
   std::string result = ReplaceText(variables.GetVariable(name), find, replacement, vars::IsTrue(statement.Parameter(4)),
@@ -106,10 +95,8 @@ void ParseString(Statement& statement) {
   auto& variables = statement.services.variables;
   const std::string source = variables.ExpandPath(statement.Parameter(1));
   std::string separator = variables.ExpandPath(statement.Parameter(2));
-  const std::string first_name = VariableName(statement.Parameter(3));
-  const std::string second_name = VariableName(statement.Parameter(4));
-  CreateWhenMissing(statement, first_name);
-  CreateWhenMissing(statement, second_name);
+  const std::string first_name = statement.ReferencedResultVariable(statement.Parameter(3));
+  const std::string second_name = statement.ReferencedResultVariable(statement.Parameter(4));
   std::string searched = source;
   if (vars::IsTrue(statement.Parameter(7))) {
     searched = platform::LowerCase(searched);
@@ -194,15 +181,14 @@ void ExtractPath(Statement& statement) {
 
 void Mathematics(Statement& statement) {
   auto& variables = statement.services.variables;
-  const std::string result_name = statement.Parameter(4);
-  CreateWhenMissing(statement, result_name);
+  const std::string result_name = statement.ResultVariable(statement.Parameter(4));
   std::string result = Calculate(variables.Expand(statement.Parameter(1)), variables.Expand(statement.Parameter(2)),
                                  statement.Parameter(3), statement.services.random);
   if (!result_name.empty()) statement.Assign(result_name, result);
 }
 
 void GetTemporaryFile(Statement& statement) {
-  std::string name = VariableName(statement.Parameter(1));
+  std::string name = Statement::ReferencedName(statement.Parameter(1));
   std::string path = statement.services.platform.files.CreateTempFile(statement.services.temp_folder, "zep");
   statement.Assign(platform::UpperCase(name), path);
 }
@@ -234,7 +220,7 @@ void GetEnvironment(Statement& statement) {
     auto entries = system.EnvironmentBlock();
     for (size_t i = 0; i < entries.size(); ++i) result += (i == 0 ? "" : "$NEWLINE$") + entries[i];
   }
-  std::string name = VariableName(statement.Parameter(2));
+  std::string name = Statement::ReferencedName(statement.Parameter(2));
   statement.Assign(platform::UpperCase(name), result);
 }
 

@@ -151,10 +151,8 @@ void StatementLoop::RunControl(size_t n, const std::string& c) {
     exit_code_ = code;
     ended_ = true;
   } else if (c == "Evaluate Expression") {
-    std::string name = statement.Parameter(2);
-    if (!services_.variables.Exists(name)) services_.variables.SetVariable(platform::UpperCase(name), "", statement.Context());
-    std::string outcome = vars::Evaluate(services_.variables.ExpandQuoted(statement.Parameter(1)));
-    services_.variables.SetVariable(name, outcome, statement.Context());
+    const std::string name = statement.ResultVariable(statement.Parameter(2));
+    statement.Assign(name, vars::Evaluate(services_.variables.ExpandQuoted(statement.Parameter(1))));
   }
   // "End", "Label", "Comment" and "Ignore" do nothing.
 }
