@@ -22,6 +22,16 @@ bool IsTrueVariable(const vars::VariableStore& variables, const char* name) {
   return vars::IsTrue(variables.GetVariable(name));
 }
 
+const char* OutcomeText(msi::InstallerOutcome outcome) {
+  switch (outcome) {
+    case msi::InstallerOutcome::kComplete: return "COMPLETE";
+    case msi::InstallerOutcome::kReboot: return "REBOOT";
+    case msi::InstallerOutcome::kCancel: return "CANCEL";
+    case msi::InstallerOutcome::kError: break;
+  }
+  return "ERROR";
+}
+
 // Sources missing: asks for them unless the run cannot ask; false when it gives up.
 bool LocateSources(Statement& statement, InstallerCommandContext& context, const std::string& package_name) {
   EngineServices& s = statement.services;
@@ -56,20 +66,21 @@ void ApplyChangesOrPatch(Statement& statement, bool patch) {
   const std::string msi_file = variables.GetVariable("MSIFILE");
   const std::string package_name = platform::ExtractFileName(msi_file);
   std::string& data_folder = *context.data_folder;
-  const int32_t media_mode = s.script.media_mode;
-  if (media_mode == 3 && !files.FileExists(registered + package_name) && files.FileExists(data_folder + package_name))
+  const bool in_engine_cache = s.script.media_mode == script::kMediaInEngineCache;
+  const bool by_uninstall_entry = s.script.media_mode == script::kMediaByUninstallEntry;
+  if (by_uninstall_entry && !files.FileExists(registered + package_name) && files.FileExists(data_folder + package_name))
     registered = data_folder;
-  const bool missing = media_mode == 3 ? !files.FileExists(registered + package_name)
-                                       : !files.FileExists(data_folder + package_name);
+  const bool missing = by_uninstall_entry ? !files.FileExists(registered + package_name)
+                                          : !files.FileExists(data_folder + package_name);
   if (missing) {
-    bool go_on = (!IsTrueVariable(variables, "MAINTENANCE") && !patch) || media_mode == 2 || (!patch && !install);
+    bool go_on = (!IsTrueVariable(variables, "MAINTENANCE") && !patch) || in_engine_cache || (!patch && !install);
     if (!go_on && !LocateSources(statement, context, package_name)) {
       variables.SetVariable("LASTERROR", s.messages.Get(kSourcesNotFoundMessage), "Apply Changes Action");
       if (!result_parameter.empty()) statement.Assign(Statement::ReferencedName(result_parameter), "CANCEL");
       return;
     }
   }
-  if (media_mode == 2) {
+  if (in_engine_cache) {
     if (!context.prepare_offline_media) throw std::runtime_error("The offline media cannot be prepared in this run");
     context.prepare_offline_media();
   }
@@ -113,15 +124,15 @@ void ApplyChangesOrPatch(Statement& statement, bool patch) {
     inputs.apply_platform_edits = [&context, package] { context.apply_platform_edits(package); };
 
   msi::InstallerRun run(s.platform, variables, s.progress, s.messages, context.progress_state);
-  const int result = run.Run(inputs, progress_dialog);
+  const msi::InstallerOutcome result = run.Run(inputs, progress_dialog);
+  const bool succeeded = result == msi::InstallerOutcome::kComplete || result == msi::InstallerOutcome::kReboot;
   const std::string context_name = statement.Context();
   if (!run.outputs().result_message.empty()) variables.SetVariable("LASTERROR", run.outputs().result_message, context_name);
   if (!result_parameter.empty()) {
-    const char* outcome = result == 1 ? "COMPLETE" : result == 2 ? "REBOOT" : result == 0 ? "CANCEL" : "ERROR";
-    if (result == 2) variables.SetVariable("REBOOTCOMPUTER", "TRUE", context_name);
-    statement.Assign(statement.ResultVariable(result_parameter), outcome);
+    if (result == msi::InstallerOutcome::kReboot) variables.SetVariable("REBOOTCOMPUTER", "TRUE", context_name);
+    statement.Assign(statement.ResultVariable(result_parameter), OutcomeText(result));
   }
-  if (!patch && (result == 1 || result == 2) && context.changes_applied) context.changes_applied(install, remove);
+  if (!patch && succeeded && context.changes_applied) context.changes_applied(install, remove);
 }
 
 void ApplyChanges(Statement& statement) { ApplyChangesOrPatch(statement, false); }

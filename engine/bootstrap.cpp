@@ -31,7 +31,7 @@ ProductFacts QueryProduct(Engine& e) {
   if (!facts.installed || !msi->MsiGetProductInfoA) return facts;
   char buffer[128] = {};
   platform::DWORD size = sizeof buffer;
-  if (msi->MsiGetProductInfoA(code.c_str(), "PackageCode", buffer, &size) != 0) return facts;
+  if (msi->MsiGetProductInfoA(code.c_str(), "PackageCode", buffer, &size) != platform::msi::kSuccess) return facts;
   facts.needs_upgrade = !platform::EqualsIgnoreCase(buffer, e.variables.GetVariable("REVISIONCODE"));
   return facts;
 }
@@ -109,7 +109,8 @@ void ReadOldData(Engine& e) {
 std::string UninstallFolderName(Engine& e, const std::string& title) {
   auto& registry = e.platform.registry;
   std::string program = commands::RegisteredUninstallProgram(registry, platform::RootKey::kCurrentUser, title);
-  if (program.empty()) program = commands::RegisteredUninstallProgram(registry, platform::RootKey::kLocalMachine, title);
+  if (program.empty())
+    program = commands::RegisteredUninstallProgram(registry, platform::RootKey::kLocalMachine, title);
   std::string folder = platform::ExcludeTrailingBackslash(platform::ExtractFilePath(program));
   std::string name = platform::ExtractFileName(folder);
   return IsPlainFolderName(name) ? name : std::string();
@@ -128,13 +129,15 @@ void Bootstrap(Engine& e) {
     if (data.title) e.script.title = *data.title;
   }
   msi::DefineProductIdentity(v, identity);
-  if (e.script.media_mode == 3) e.run.patch_folder_name = UninstallFolderName(e, e.script.title);
+  if (e.script.media_mode == script::kMediaByUninstallEntry)
+    e.run.patch_folder_name = UninstallFolderName(e, e.script.title);
 
   const std::string default_target = DefaultTarget(e);
   const std::string cache_folder = CacheRoot(e, ScopeOfUser(e)) + RevisionFolderName(e) + "\\";
   v.SetVariable("UNINSTALLLINK", cache_folder + platform::ExtractFileName(s.engine_path), kBootstrap);
   v.SetVariable("ENGINECACHE", cache_folder, kBootstrap);
-  e.startup.data_folder = e.script.media_mode == 2 ? cache_folder : s.engine_folder + "data\\";
+  const bool in_engine_cache = e.script.media_mode == script::kMediaInEngineCache;
+  e.startup.data_folder = in_engine_cache ? cache_folder : s.engine_folder + "data\\";
   v.SetVariable("DATADIR", s.data_folder, kBootstrap);
 
   const ProductFacts product = QueryProduct(e);
@@ -212,7 +215,7 @@ void RefreshCacheVariables(Engine& e) {
     last.second = second;
     last.folder.clear();
     last.link.clear();
-    if (e.script.media_mode == 3) {
+    if (e.script.media_mode == script::kMediaByUninstallEntry) {
       last.link = commands::RegisteredUninstallProgram(
           e.platform.registry, commands::RegistrationHive(v, e.platform.system), v.GetVariable("TITLE"));
       last.folder = platform::ExtractFilePath(last.link);

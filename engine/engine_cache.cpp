@@ -98,7 +98,7 @@ void WriteCache(Engine& e, const std::string& folder) {
   const auto& s = e.startup;
   files.CreateDirectories(folder);
   SetCacheAttributes(e, folder, false);
-  if (e.script.media_mode == 2) {
+  if (e.script.media_mode == script::kMediaInEngineCache) {
     std::string marker = MarkerFile(e, folder);
     if (!marker.empty()) platform::WriteWholeFile(files, marker, "");
   }
@@ -148,7 +148,7 @@ void WriteEngineCache(Engine& e, bool install, bool remove) {
 void RemoveEngineCache(Engine& e) {
   auto& files = e.platform.files;
   const std::string folder = EngineCacheFolder(e);
-  if (e.script.media_mode == 2) {
+  if (e.script.media_mode == script::kMediaInEngineCache) {
     std::string marker = MarkerFile(e, folder);
     if (!marker.empty()) files.DeleteFile(marker);
   }

@@ -14,11 +14,32 @@ namespace quillset::msi {
 namespace {
 
 constexpr const char* kInstallerProgressText = "Windows Installer";
-constexpr platform::DWORD kLogMode = 0x3FDF;
-constexpr platform::DWORD kLogAttributes = 3;  // append, flush every line
-constexpr platform::UINT kInternalUi = 258;   // none, with source resolution
-constexpr platform::DWORD kMessageFilter = 0x7FDF;
+// The messages of the installation itself, but the files-in-use questions: the installer
+// settles those on its own.
+constexpr platform::DWORD kHandledMessages = [] {
+  using namespace platform::msi;
+  platform::DWORD bits = 0;
+  for (platform::UINT type : {kMessageFatalExit, kMessageError, kMessageWarning, kMessageUser, kMessageInfo,
+                              kMessageResolveSource, kMessageOutOfDiskSpace, kMessageActionStart,
+                              kMessageActionData, kMessageProgress, kMessageCommonData})
+    bits |= FilterBit(type);
+  return bits;
+}();
+// The log also takes verbose and extra debugging output.
+constexpr platform::DWORD kLogMode =
+    kHandledMessages | platform::msi::kLogModeVerbose | platform::msi::kLogModeExtraDebug;
+// The handler also sees the run begin and end and the dialogs the installer would show.
+constexpr platform::DWORD kMessageFilter =
+    kHandledMessages | platform::msi::FilterBit(platform::msi::kMessageInitialize) |
+    platform::msi::FilterBit(platform::msi::kMessageTerminate) |
+    platform::msi::FilterBit(platform::msi::kMessageShowDialog);
+constexpr platform::DWORD kLogAttributes =
+    platform::msi::kLogAttributesAppend | platform::msi::kLogAttributesFlushEachLine;
+// The installer's own interface stays hidden, but for its source resolution.
+constexpr platform::UINT kInternalUi = platform::msi::kUiLevelNone | platform::msi::kUiLevelSourceResOnly;
+// The pause before a busy installer service is asked again.
 constexpr uint32_t kBusyWaitMs = 3141;
+// A result text keeps what the buffer the system writes it into would hold.
 constexpr size_t kMaxSystemText = 10241;
 constexpr const char* kTempPackagesKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\TempPackages";
 
@@ -158,7 +179,7 @@ std::string InstallerResultText(platform::UINT code) {
   return text;
 }
 
-int InstallerRun::Run(const InstallerRunInputs& inputs, const std::string& progress_dialog_path) {
+InstallerOutcome InstallerRun::Run(const InstallerRunInputs& inputs, const std::string& progress_dialog_path) {
   platform::System& system = platform_.system;
   const std::string previous_folder = system.CurrentDirectory();
   if (!progress_dialog_path.empty()) system.SetCurrentDirectory(platform::ExtractFilePath(progress_dialog_path));
@@ -172,9 +193,9 @@ int InstallerRun::Run(const InstallerRunInputs& inputs, const std::string& progr
   std::atomic<bool> unused_terminate{false};
   ui::RunBackgroundWork(progress_, unused_terminate, [&] { Execute(inputs); });
   system.SetCurrentDirectory(previous_folder);
-  if (variables_.GetVariable(ui::kCancelledVariable) == "TRUE") return 0;
-  if (outputs_.error) return -1;
-  return outputs_.reboot ? 2 : 1;
+  if (variables_.GetVariable(ui::kCancelledVariable) == "TRUE") return InstallerOutcome::kCancel;
+  if (outputs_.error) return InstallerOutcome::kError;
+  return outputs_.reboot ? InstallerOutcome::kReboot : InstallerOutcome::kComplete;
 }
 
 bool InstallerRun::Cancelled() const { return variables_.GetVariable(ui::kCancelledVariable) == "TRUE"; }

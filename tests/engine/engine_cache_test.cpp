@@ -40,7 +40,7 @@ class FakeInstaller : public platform::Installer {
     functions_.MsiQueryProductStateA = [this](platform::LPCSTR) { return state; };
     functions_.MsiGetProductInfoA = [this](platform::LPCSTR, platform::LPCSTR attribute, platform::LPSTR buffer,
                                            platform::DWORD* size) -> platform::UINT {
-      if (std::strcmp(attribute, "PackageCode") != 0 || *size <= package_code.size()) return 1605;
+      if (std::strcmp(attribute, "PackageCode") != 0 || *size <= package_code.size()) return platform::msi::kErrorUnknownProduct;
       std::memcpy(buffer, package_code.c_str(), package_code.size() + 1);
       *size = static_cast<platform::DWORD>(package_code.size());
       return 0;

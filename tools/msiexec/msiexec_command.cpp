@@ -20,6 +20,11 @@ std::string Quoted(const std::string& assignment) {
   return quoted + "\"";
 }
 
+// The log mode of "*" and of no letters: every message but the files-in-use questions, without
+// the verbose and extra debugging output.
+constexpr platform::DWORD kDefaultLogMode =
+    (platform::msi::kLogModeVerbose - 1) & ~platform::msi::FilterBit(platform::msi::kMessageFilesInUse);
+
 // The log mode of msiexec's letters.
 bool LogMode(const std::string& letters, platform::DWORD& mode, platform::DWORD& attributes) {
   using namespace platform::msi;
@@ -35,15 +40,15 @@ bool LogMode(const std::string& letters, platform::DWORD& mode, platform::DWORD&
       case 'r': mode |= FilterBit(kMessageActionData); break;
       case 'c': mode |= FilterBit(kMessageCommonData); break;
       case 'p': mode |= FilterBit(kMessageProgress); break;  // the property dump
-      case 'v': mode |= FilterBit(kMessageInitialize); break;  // verbose
-      case 'x': mode |= FilterBit(kMessageTerminate); break;   // extra debugging
-      case '*': mode |= 0x0FFF & ~FilterBit(kMessageFilesInUse); break;
+      case 'v': mode |= kLogModeVerbose; break;
+      case 'x': mode |= kLogModeExtraDebug; break;
+      case '*': mode |= kDefaultLogMode; break;
       case '+': attributes |= kLogAttributesAppend; break;
       case '!': attributes |= kLogAttributesFlushEachLine; break;
       default: return false;
     }
   }
-  if (mode == 0) mode = 0x0FFF & ~FilterBit(kMessageFilesInUse);
+  if (mode == 0) mode = kDefaultLogMode;
   return true;
 }
 
