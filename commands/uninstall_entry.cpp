@@ -8,6 +8,10 @@ platform::RootKey RegistrationHive(const vars::VariableStore& variables, platfor
              : platform::RootKey::kCurrentUser;
 }
 
+std::string UninstallCommand(const std::string& program) {
+  return "\"" + program + "\" REMOVE=TRUE MODIFY=FALSE";
+}
+
 std::string UninstallProgram(std::string_view uninstall_string) {
   std::string program(uninstall_string);
   size_t quote = program.find('"');
@@ -18,7 +22,8 @@ std::string UninstallProgram(std::string_view uninstall_string) {
 }
 
 std::string RegisteredUninstallProgram(platform::Registry& registry, platform::RootKey root, const std::string& title) {
-  return UninstallProgram(platform::ReadRegistryString(registry, root, kUninstallKey + title, "UninstallString"));
+  const std::string key = platform::kUninstallKey + title;
+  return UninstallProgram(platform::ReadRegistryString(registry, root, key, "UninstallString"));
 }
 
 }  // namespace quillset::commands

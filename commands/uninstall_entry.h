@@ -11,12 +11,13 @@
 
 namespace quillset::commands {
 
-inline constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
 // The hive of the product's entries: the machine when ALLUSERS is true or on Windows 9x, else
 // the user.
 platform::RootKey RegistrationHive(const vars::VariableStore& variables, platform::System& system);
 
+// The "UninstallString" of the product's entry: the quoted program path, then the switches of a
+// removal run.
+std::string UninstallCommand(const std::string& program);
 // The program path of an "UninstallString": its first double quote removed and everything from
 // the next double quote on, so that the quoted path of the registered command line stays.
 std::string UninstallProgram(std::string_view uninstall_string);

@@ -56,13 +56,14 @@ void Register(Engine& e, const std::string& folder) {
   std::unique_ptr<platform::RegistryKey> key;
   platform::OsVersion os = e.platform.system.GetOsVersion();
   if (os.nt_family && os.major >= 5 && !product.empty() &&
-      registry.CreateKey(hive, commands::kUninstallKey + product, platform::kKeyWrite, &key) == platform::kRegOk)
+      registry.CreateKey(hive, platform::kUninstallKey + product, platform::kKeyWrite, &key) == platform::kRegOk)
     SetString(*key, "UninstallString", folder + engine_file);  // base name + ".exe" on Windows
   // Without a title the values would land in the uninstall key itself.
-  if (!title.empty() && registry.CreateKey(hive, commands::kUninstallKey + title, platform::kKeyWrite, &key) == platform::kRegOk) {
+  if (!title.empty() &&
+      registry.CreateKey(hive, platform::kUninstallKey + title, platform::kKeyWrite, &key) == platform::kRegOk) {
     SetString(*key, "DisplayIcon", folder + engine_file);
     SetString(*key, "DisplayName", title);
-    SetString(*key, "UninstallString", "\"" + folder + engine_file + "\" REMOVE=TRUE MODIFY=FALSE");
+    SetString(*key, "UninstallString", commands::UninstallCommand(folder + engine_file));
     SetString(*key, "ModifyPath", folder + engine_file);
     SetString(*key, "Publisher", script.company);
     SetString(*key, "Contact", script.contact);
@@ -82,7 +83,7 @@ void Unregister(Engine& e) {
   const std::string title = e.variables.GetVariable("TITLE");
   const std::string product = e.variables.GetVariable("PRODUCTCODE");
   for (auto hive : {platform::RootKey::kLocalMachine, platform::RootKey::kCurrentUser}) {
-    if (!title.empty()) registry.DeleteKey(hive, commands::kUninstallKey + title, 0);
+    if (!title.empty()) registry.DeleteKey(hive, platform::kUninstallKey + title, 0);
     if (!product.empty()) registry.DeleteKey(hive, kIdentityKey + product, 0);
   }
 }

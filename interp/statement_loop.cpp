@@ -88,7 +88,7 @@ std::optional<size_t> StatementLoop::NavigateWizard() {
       position_ = at + 1;
       return at;
     }
-    if (c == "End") {
+    if (script::ClosesBlock(c)) {
       wizard_ = false;
       position_ = at + 1;
       return std::nullopt;

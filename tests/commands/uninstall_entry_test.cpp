@@ -24,13 +24,14 @@ TEST(UninstallEntry, TheProgramIsTheFirstQuotedPath) {
            Case{"", ""},
        })
     EXPECT_EQ(UninstallProgram(c.uninstall_string), c.program) << c.uninstall_string;
+  EXPECT_EQ(UninstallProgram(UninstallCommand("C:\\My Cache\\{R}\\setup.exe")), "C:\\My Cache\\{R}\\setup.exe");
 }
 
 class UninstallEntryTest : public CommandFixture {
  protected:
   void Register(const std::string& title, platform::RegistryValue value) {
     std::unique_ptr<platform::RegistryKey> key;
-    ASSERT_EQ(platform().registry.CreateKey(platform::RootKey::kCurrentUser, kUninstallKey + title,
+    ASSERT_EQ(platform().registry.CreateKey(platform::RootKey::kCurrentUser, platform::kUninstallKey + title,
                                             platform::kKeyWrite, &key),
               platform::kRegOk);
     ASSERT_EQ(key->SetValue(value), platform::kRegOk);

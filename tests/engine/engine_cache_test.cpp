@@ -200,14 +200,14 @@ TEST(EngineCache, InstallationWritesTheCacheThatMaintenanceReadsBackAndRemovalTa
             platform::kAttributeHidden | platform::kAttributeCompressed);
 
   const auto user = platform::RootKey::kCurrentUser;
-  const std::string entry = std::string(commands::kUninstallKey) + "Demo";
+  const std::string entry = std::string(platform::kUninstallKey) + "Demo";
   EXPECT_EQ(m.Value(user, entry, "UninstallString"), "\"" + cache + "setup.exe\" REMOVE=TRUE MODIFY=FALSE");
   EXPECT_EQ(m.Value(user, entry, "ModifyPath"), cache + "setup.exe");
   EXPECT_EQ(m.Value(user, entry, "DisplayName"), "Demo");
   EXPECT_EQ(m.Value(user, entry, "Publisher"), "Orvandel Demo Co");
   EXPECT_EQ(m.Value(user, entry, "Contact"), "Ann Example");
   EXPECT_EQ(m.Value(user, entry, "InstallLocation"), "C:\\Demo\\");
-  EXPECT_EQ(m.Value(user, std::string(commands::kUninstallKey) + kProduct, "UninstallString"), cache + "setup.exe");
+  EXPECT_EQ(m.Value(user, std::string(platform::kUninstallKey) + kProduct, "UninstallString"), cache + "setup.exe");
   EXPECT_EQ(m.Value(user, std::string(kIdentityKey) + kProduct, ""), cache);
   EXPECT_EQ(m.Value(platform::RootKey::kLocalMachine, entry, "DisplayName"), "");
 
@@ -431,7 +431,7 @@ TEST(EngineCache, PatchBuildReadsTheDataOfTheUninstallEntrysFolder) {
   m.Write(installed + "setup.dat", "Program\r\n$\r\nTRUE\r\n$\r\n$\r\n$\r\n$\r\n$\r\nC:\\P\\\r\nFALSE\r\nM\r\n\r\nK\r\nv\r\n");
   m.Write(installed + "setup.par", "AX\r\nTRUE\r\n");
   std::unique_ptr<platform::RegistryKey> key;
-  m.platform->registry.CreateKey(platform::RootKey::kCurrentUser, std::string(commands::kUninstallKey) + "Demo",
+  m.platform->registry.CreateKey(platform::RootKey::kCurrentUser, std::string(platform::kUninstallKey) + "Demo",
                                  platform::kKeyWrite, &key);
   key->SetValue({"UninstallString", platform::kRegSz, "\"" + installed + "setup.exe\" REMOVE=TRUE MODIFY=FALSE"});
   auto e = StartedEngine(m, kMedia);

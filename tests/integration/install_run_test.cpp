@@ -138,7 +138,7 @@ class ProductLife : public ::testing::Test {
   }
   // A value of a product's uninstall entry, as the list of installed programs reads it.
   std::string UninstallValue(const std::string& name, const std::string& title = "Test Product") {
-    return MachineValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title, name);
+    return MachineValue(platform::kUninstallKey + title, name);
   }
   // A string value of HKEY_LOCAL_MACHINE as a 32-bit program sees it; "" when there is none.
   std::string MachineValue(const std::string& path, const std::string& name) {
