@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "script/text_lines.h"
 #include "platform/text_case.h"
+#include "script/text_lines.h"
 
 namespace quillset::commands {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "vars/integer_text.h"
 #include "platform/text_case.h"
+#include "vars/integer_text.h"
 #include "vars/variable_store.h"
 
 namespace quillset::commands {

@@ -4,8 +4,8 @@
 
 #include "commands/mathematics.h"
 #include "commands/path_parts.h"
-#include "vars/integer_text.h"
 #include "platform/text_case.h"
+#include "vars/integer_text.h"
 
 namespace quillset::commands {
 namespace {

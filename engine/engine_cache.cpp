@@ -5,8 +5,8 @@
 #include "engine/cache_paths.h"
 #include "engine/engine.h"
 #include "engine/support_folder.h"
-#include "platform/win_path.h"
 #include "platform/text_case.h"
+#include "platform/win_path.h"
 
 namespace quillset::engine {
 namespace {

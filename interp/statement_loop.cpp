@@ -5,12 +5,12 @@
 #include <stdexcept>
 
 #include "interp/plugin_call.h"
+#include "platform/text_case.h"
 #include "platform/win_path.h"
 #include "script/block_structure.h"
 #include "script/message_table.h"
 #include "vars/expression.h"
 #include "vars/integer_text.h"
-#include "platform/text_case.h"
 
 namespace quillset::interp {
 namespace {

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "platform/system_error_text.h"
+#include "platform/text_case.h"
 #include "platform/win_path.h"
 #include "ui/background_work.h"
-#include "platform/text_case.h"
 
 namespace quillset::msi {
 namespace {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "script/text_lines.h"
 #include "platform/text_case.h"
+#include "script/text_lines.h"
 
 namespace quillset::script {
 namespace {

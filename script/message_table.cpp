@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "script/text_lines.h"
 #include "platform/text_case.h"
+#include "script/text_lines.h"
 
 namespace quillset::script {
 namespace {

@@ -1,9 +1,9 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/text_case.h"
 #include "script/loaded_script.h"
 #include "script/text_lines.h"
-#include "platform/text_case.h"
 
 namespace quillset::script {
 namespace {

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/posix/temp_folder.h"
-#include "platform/text_case.h"
 #include "platform/posix/windows_text.h"
+#include "platform/text_case.h"
 
 extern char** environ;
 

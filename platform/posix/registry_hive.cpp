@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/text_case.h"
 #include "platform/posix/sqlite_db.h"
+#include "platform/text_case.h"
 
 namespace quillset::platform::posix {
 
