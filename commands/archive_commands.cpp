@@ -2,7 +2,6 @@
 
 #include "platform/win_path.h"
 #include "ui/background_work.h"
-#include "vars/text_case.h"
 
 namespace quillset::commands {
 namespace {
@@ -47,8 +46,7 @@ void ExtractSevenZipArchive(Statement& statement) {
   ui::RunBackgroundWork(services.progress, worker.terminate_requested, [&] { worker.Run(services); });
 
   if (result_name.empty()) return;
-  if (!variables.Exists(result_name)) variables.SetVariable(vars::UpperCase(result_name), "", statement.Context());
-  variables.SetVariable(result_name, worker.succeeded ? "SUCCESS" : worker.error_text, statement.Context());
+  statement.Assign(statement.ResultVariable(result_name), worker.succeeded ? "SUCCESS" : worker.error_text);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/text_case.h"
 #include "script/text_lines.h"
-#include "vars/text_case.h"
 
 namespace quillset::commands {
 namespace {
@@ -25,7 +25,7 @@ void AppendPart(std::string& text, const std::vector<std::string>& lines) {
 
 void AddPersistedVariable(std::vector<std::string>& persisted, const std::string& name) {
   if (std::none_of(persisted.begin(), persisted.end(),
-                   [&](const std::string& kept) { return vars::EqualsIgnoreCase(kept, name); }))
+                   [&](const std::string& kept) { return platform::EqualsIgnoreCase(kept, name); }))
     persisted.push_back(name);
 }
 

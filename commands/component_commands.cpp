@@ -32,7 +32,7 @@ void DeleteComponent(Statement& statement) { Model(statement).DeleteComponent(Tr
 void GetComponentState(Statement& statement) {
   if (statement.Parameter(2).empty()) return;
   bool selected = Model(statement).GetComponentState(Translated(statement, 1, 1));
-  statement.Assign(statement.ResultVariable(statement.Parameter(2)), vars::BoolText(selected));
+  statement.Assign(statement.ReferencedResultVariable(statement.Parameter(2)), vars::BoolText(selected));
 }
 
 void SetComponentState(Statement& statement) {
@@ -44,7 +44,7 @@ void GetComponentSpace(Statement& statement) {
   const ComponentModel& model = Model(statement);
   std::string name = Translated(statement, 1, 1);
   int64_t bytes = name.empty() ? model.RequiredSpace() : model.GetComponentSize(name);
-  statement.Assign(statement.ResultVariable(statement.Parameter(2)), std::to_string(bytes));
+  statement.Assign(statement.ReferencedResultVariable(statement.Parameter(2)), std::to_string(bytes));
 }
 
 void SetComponentSpace(Statement& statement) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text_case.h"
 #include "vars/integer_text.h"
-#include "vars/text_case.h"
 #include "vars/variable_store.h"
 
 namespace quillset::commands {
@@ -16,7 +16,7 @@ int64_t WrappingAdd(int64_t a, int64_t b) {
 }
 
 void RemoveFirst(std::vector<std::string>& list, std::string_view name) {
-  auto found = std::find_if(list.begin(), list.end(), [&](const std::string& entry) { return vars::EqualsIgnoreCase(entry, name); });
+  auto found = std::find_if(list.begin(), list.end(), [&](const std::string& entry) { return platform::EqualsIgnoreCase(entry, name); });
   if (found != list.end()) list.erase(found);
 }
 
@@ -28,7 +28,7 @@ std::string_view ComponentParent(std::string_view name) {
 }
 
 bool ContainsName(const std::vector<std::string>& list, std::string_view name) {
-  return std::any_of(list.begin(), list.end(), [&](const std::string& entry) { return vars::EqualsIgnoreCase(entry, name); });
+  return std::any_of(list.begin(), list.end(), [&](const std::string& entry) { return platform::EqualsIgnoreCase(entry, name); });
 }
 
 void ComponentModel::ClearComponents() {
@@ -42,13 +42,13 @@ void ComponentModel::ClearComponents() {
 
 int64_t ComponentModel::ComponentIndex(std::string_view name) const {
   for (size_t i = 0; i < names_.size(); ++i)
-    if (vars::EqualsIgnoreCase(names_[i], name)) return static_cast<int64_t>(i);
+    if (platform::EqualsIgnoreCase(names_[i], name)) return static_cast<int64_t>(i);
   return -1;
 }
 
 size_t ComponentModel::DefinitionLine(std::string_view name) const {
   for (size_t line = 0; line < definitions_.size(); ++line)
-    if (vars::EqualsIgnoreCase(definitions_[line], name)) return line;
+    if (platform::EqualsIgnoreCase(definitions_[line], name)) return line;
   return std::string::npos;
 }
 

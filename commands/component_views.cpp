@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vars/text_case.h"
+#include "platform/text_case.h"
 
 namespace quillset::commands {
 namespace {
@@ -18,7 +18,7 @@ std::vector<std::string> Segments(const std::string& name) {
 
 ComponentTreeNode& FindOrAdd(std::vector<ComponentTreeNode>& nodes, const std::string& text) {
   auto found = std::find_if(nodes.begin(), nodes.end(),
-                            [&](const ComponentTreeNode& node) { return vars::EqualsIgnoreCase(node.text, text); });
+                            [&](const ComponentTreeNode& node) { return platform::EqualsIgnoreCase(node.text, text); });
   if (found != nodes.end()) return *found;
   nodes.push_back(ComponentTreeNode{text, 0, 0, 0, {}});
   return nodes.back();
@@ -60,11 +60,11 @@ void FillComponentList(const ComponentModel& model, ComponentCheckList& list) {
 void ApplyComponentList(ComponentModel& model, ComponentCheckList& list) {
   for (CheckListItem& item : list) {
     const bool checked = item.checked;
-    const std::string text = vars::UpperCase(item.text);
+    const std::string text = platform::UpperCase(item.text);
     const bool top_level = item.text.find('\\') == std::string::npos;
     const auto& names = model.names();
     for (size_t i = 0; i < names.size(); ++i) {
-      const std::string name = vars::UpperCase(names[i]);
+      const std::string name = platform::UpperCase(names[i]);
       if (name != text && name.compare(0, text.size() + 1, text + "\\") != 0) continue;
       if (!model.IsComponentLocked(names[i])) model.SetComponentStateAt(i, checked);
       if (top_level) item.checked = model.states()[i] == "TRUE";

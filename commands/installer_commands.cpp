@@ -2,16 +2,15 @@
 
 #include <memory>
 
+#include "commands/uninstall_entry.h"
 #include "msi/installer_run.h"
 #include "platform/win_path.h"
-#include "vars/text_case.h"
 
 namespace quillset::commands {
 namespace {
 
 constexpr size_t kLocateSourcesMessage = 17;
 constexpr size_t kSourcesNotFoundMessage = 18;
-constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 InstallerCommandContext& Context(Statement& statement) {
   InstallerCommandContext* context = statement.services.installer;
@@ -23,13 +22,14 @@ bool IsTrueVariable(const vars::VariableStore& variables, const char* name) {
   return vars::IsTrue(variables.GetVariable(name));
 }
 
-// The result variable of a statement: nothing when the parameter is empty; created under the
-// upper-case name when it does not exist.
-void StoreResult(Statement& statement, const std::string& parameter, const std::string& value) {
-  if (parameter.empty()) return;
-  vars::VariableStore& variables = statement.services.variables;
-  if (!variables.Exists(parameter)) variables.SetVariable(vars::UpperCase(parameter), "", statement.Context());
-  variables.SetVariable(parameter, value, statement.Context());
+const char* OutcomeText(msi::InstallerOutcome outcome) {
+  switch (outcome) {
+    case msi::InstallerOutcome::kComplete: return "COMPLETE";
+    case msi::InstallerOutcome::kReboot: return "REBOOT";
+    case msi::InstallerOutcome::kCancel: return "CANCEL";
+    case msi::InstallerOutcome::kError: break;
+  }
+  return "ERROR";
 }
 
 // Sources missing: asks for them unless the run cannot ask; false when it gives up.
@@ -66,23 +66,21 @@ void ApplyChangesOrPatch(Statement& statement, bool patch) {
   const std::string msi_file = variables.GetVariable("MSIFILE");
   const std::string package_name = platform::ExtractFileName(msi_file);
   std::string& data_folder = *context.data_folder;
-  const int32_t media_mode = s.script.media_mode;
-  if (media_mode == 3 && !files.FileExists(registered + package_name) && files.FileExists(data_folder + package_name))
+  const bool in_engine_cache = s.script.media_mode == script::kMediaInEngineCache;
+  const bool by_uninstall_entry = s.script.media_mode == script::kMediaByUninstallEntry;
+  if (by_uninstall_entry && !files.FileExists(registered + package_name) && files.FileExists(data_folder + package_name))
     registered = data_folder;
-  const bool missing = media_mode == 3 ? !files.FileExists(registered + package_name)
-                                       : !files.FileExists(data_folder + package_name);
+  const bool missing = by_uninstall_entry ? !files.FileExists(registered + package_name)
+                                          : !files.FileExists(data_folder + package_name);
   if (missing) {
-    bool go_on = (!IsTrueVariable(variables, "MAINTENANCE") && !patch) || media_mode == 2 || (!patch && !install);
+    bool go_on = (!IsTrueVariable(variables, "MAINTENANCE") && !patch) || in_engine_cache || (!patch && !install);
     if (!go_on && !LocateSources(statement, context, package_name)) {
       variables.SetVariable("LASTERROR", s.messages.Get(kSourcesNotFoundMessage), "Apply Changes Action");
-      if (!result_parameter.empty()) {
-        std::string name = vars::StripReference(result_parameter);
-        variables.SetVariable(name.empty() ? result_parameter : name, "CANCEL", statement.Context());
-      }
+      if (!result_parameter.empty()) statement.Assign(Statement::ReferencedName(result_parameter), "CANCEL");
       return;
     }
   }
-  if (media_mode == 2) {
+  if (in_engine_cache) {
     if (!context.prepare_offline_media) throw std::runtime_error("The offline media cannot be prepared in this run");
     context.prepare_offline_media();
   }
@@ -126,15 +124,15 @@ void ApplyChangesOrPatch(Statement& statement, bool patch) {
     inputs.apply_platform_edits = [&context, package] { context.apply_platform_edits(package); };
 
   msi::InstallerRun run(s.platform, variables, s.progress, s.messages, context.progress_state);
-  const int result = run.Run(inputs, progress_dialog);
+  const msi::InstallerOutcome result = run.Run(inputs, progress_dialog);
+  const bool succeeded = result == msi::InstallerOutcome::kComplete || result == msi::InstallerOutcome::kReboot;
   const std::string context_name = statement.Context();
   if (!run.outputs().result_message.empty()) variables.SetVariable("LASTERROR", run.outputs().result_message, context_name);
   if (!result_parameter.empty()) {
-    const char* outcome = result == 1 ? "COMPLETE" : result == 2 ? "REBOOT" : result == 0 ? "CANCEL" : "ERROR";
-    if (result == 2) variables.SetVariable("REBOOTCOMPUTER", "TRUE", context_name);
-    StoreResult(statement, result_parameter, outcome);
+    if (result == msi::InstallerOutcome::kReboot) variables.SetVariable("REBOOTCOMPUTER", "TRUE", context_name);
+    statement.Assign(statement.ResultVariable(result_parameter), OutcomeText(result));
   }
-  if (!patch && (result == 1 || result == 2) && context.changes_applied) context.changes_applied(install, remove);
+  if (!patch && succeeded && context.changes_applied) context.changes_applied(install, remove);
 }
 
 void ApplyChanges(Statement& statement) { ApplyChangesOrPatch(statement, false); }
@@ -142,8 +140,7 @@ void ApplyPatch(Statement& statement) { ApplyChangesOrPatch(statement, true); }
 
 void IsMsiSetupInstalled(Statement& statement) {
   EngineServices& s = statement.services;
-  const std::string name = statement.Parameter(2);
-  if (!s.variables.Exists(name)) s.variables.SetVariable(vars::UpperCase(name), "", statement.Context());
+  const std::string name = statement.ResultVariable(statement.Parameter(2));
   platform::InstallerFunctions* msi = s.platform.installer.Bind();
   const std::string product = s.variables.ExpandPath(statement.Parameter(1));
   bool installed = msi && msi->MsiQueryProductStateA &&
@@ -154,20 +151,8 @@ void IsMsiSetupInstalled(Statement& statement) {
 }  // namespace
 
 std::string RegisteredSetupFolder(EngineServices& s) {
-  const bool machine = vars::IsTrue(s.variables.GetVariable("ALLUSERS")) || !s.platform.system.GetOsVersion().nt_family;
-  std::unique_ptr<platform::RegistryKey> key;
-  if (s.platform.registry.OpenKey(machine ? platform::RootKey::kLocalMachine : platform::RootKey::kCurrentUser,
-                                  kUninstallKey + s.variables.GetVariable("TITLE"), platform::kKeyRead,
-                                  &key) != platform::kRegOk)
-    return std::string();
-  platform::RegistryValue value;
-  if (key->QueryValue("UninstallString", &value) != platform::kRegOk) return std::string();
-  std::string command = value.data.substr(0, value.data.find('\0'));
-  size_t quote = command.find('"');
-  if (quote != std::string::npos) command.erase(0, quote + 1);
-  size_t next = command.find('"');
-  if (next != std::string::npos) command.erase(next);
-  return platform::ExtractFilePath(command);
+  return platform::ExtractFilePath(RegisteredUninstallProgram(
+      s.platform.registry, RegistrationHive(s.variables, s.platform.system), s.variables.GetVariable("TITLE")));
 }
 
 void RegisterInstallerCommands(CommandTable& table) {

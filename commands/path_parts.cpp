@@ -1,6 +1,6 @@
 #include "commands/path_parts.h"
 
-#include <algorithm>
+#include "platform/text_case.h"
 
 namespace quillset::commands {
 namespace {
@@ -54,11 +54,6 @@ std::string CollapseBackslashes(const std::string& path) {
   return result;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
-}
-
 }  // namespace
 
 std::string ExtractPathPart(const std::string& path, int32_t part) {
@@ -84,7 +79,7 @@ std::string LongPathForm(platform::FileSystem& files, std::string path) {
   const std::string long_folder = LongPathForm(files, folder);
   const std::string name = FileName(path);
   for (const auto& entry : files.ListDirectory(FolderPart(path)))
-    if (SameName(entry.name, name)) return long_folder + "\\" + entry.name;
+    if (platform::EqualsIgnoreCase(entry.name, name)) return long_folder + "\\" + entry.name;
   return path;
 }
 

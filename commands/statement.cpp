@@ -1,5 +1,7 @@
 #include "commands/statement.h"
 
+#include "platform/text_case.h"
+
 namespace quillset::commands {
 
 std::string Statement::Translate(const std::string& text, size_t slot) const {
@@ -8,17 +10,16 @@ std::string Statement::Translate(const std::string& text, size_t slot) const {
   return services.variables.Expand(localization.Translate(services.script, text, identifier(), slot));
 }
 
-std::string Statement::ResultVariable(const std::string& parameter) const {
+std::string Statement::ReferencedName(const std::string& parameter) {
   std::string name = vars::StripReference(parameter);
-  if (name.empty()) name = parameter;
-  if (!name.empty() && !services.variables.Exists(name)) {
-    std::string upper = name;
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    services.variables.SetVariable(upper, "", Context());
-    return upper;
-  }
-  return name;
+  return name.empty() ? parameter : name;
+}
+
+std::string Statement::ResultVariable(const std::string& parameter) const {
+  if (parameter.empty() || services.variables.Exists(parameter)) return parameter;
+  std::string upper = platform::UpperCase(parameter);
+  services.variables.SetVariable(upper, "", Context());
+  return upper;
 }
 
 }  // namespace quillset::commands

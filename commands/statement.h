@@ -91,9 +91,16 @@ class Statement {
   // A translatable text of this statement: its localized form while a language is in effect.
   std::string Translate(const std::string& text, size_t slot) const;
 
-  // The variable named by a result-variable parameter ($NAME$ or a bare name); when it does not
-  // exist yet it is created empty under the name in upper case. Answers the name to assign.
+  // A result-variable parameter names the variable that receives the statement's result: as
+  // written, or, where the command allows a reference, as $NAME$ too (ReferencedName).
+  static std::string ReferencedName(const std::string& parameter);
+  // The variable of a result-variable parameter, created empty under the name in upper case
+  // when it does not exist yet; an empty parameter creates nothing. Answers the name to assign.
   std::string ResultVariable(const std::string& parameter) const;
+  std::string ReferencedResultVariable(const std::string& parameter) const {
+    return ResultVariable(ReferencedName(parameter));
+  }
+  // Sets a variable in this statement's assignment context.
   void Assign(const std::string& name, const std::string& value) const {
     services.variables.SetVariable(name, value, Context());
   }

@@ -4,33 +4,14 @@
 
 #include "commands/mathematics.h"
 #include "commands/path_parts.h"
+#include "platform/text_case.h"
 #include "vars/integer_text.h"
-#include "vars/text_case.h"
 
 namespace quillset::commands {
 namespace {
 
 constexpr std::string_view kPersistenceMarker = "$KVOR$KVOR$";
 constexpr size_t kMaxPath = 260;  // the system's path buffer, terminator included
-
-// Case mapping of ASCII letters only: other bytes may be parts of multi-byte characters.
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
-}
-
-// A result-variable parameter names its variable bare or as $NAME$.
-std::string VariableName(const std::string& parameter) {
-  std::string name = vars::StripReference(parameter);
-  return name.empty() ? parameter : name;
-}
-
-void CreateWhenMissing(Statement& statement, const std::string& name) {
-  if (!name.empty() && !statement.services.variables.Exists(name))
-    statement.services.variables.SetVariable(vars::UpperCase(name), "", statement.Context());
-}
 
 // Keeps the background-work flag raised while the statement publishes, also when it fails.
 class BackgroundWork {
@@ -54,16 +35,16 @@ void SetVariable(Statement& statement) {
     persist = name.substr(marker + kPersistenceMarker.size()) == "TRUE";
     name.resize(marker);
   }
-  name = statement.ResultVariable(name);
+  name = statement.ReferencedResultVariable(name);
   statement.Assign(name, value);
 
   auto& persisted = statement.services.records.persisted_variables;
   if (persist && std::none_of(persisted.begin(), persisted.end(),
-                              [&](const std::string& kept) { return vars::UpperCase(kept) == vars::UpperCase(name); }))
+                              [&](const std::string& kept) { return platform::EqualsIgnoreCase(kept, name); }))
     persisted.push_back(name);
 
   BackgroundWork background(statement.services.progress);
-  if (vars::UpperCase(name) == "PROGRESS" || vars::UpperCase(name) == "PROGRESSTEXT") {
+  if (platform::UpperCase(name) == "PROGRESS" || platform::UpperCase(name) == "PROGRESSTEXT") {
     int32_t position = vars::TextToInt(variables.GetVariable("PROGRESS"));
     statement.services.progress.Report(variables.GetVariable("PROGRESSTEXT"), 0, 100, position);
   }
@@ -73,8 +54,8 @@ void SetVariable(Statement& statement) {
 std::string ReplaceText(const std::string& source, const std::string& find, const std::string& replacement,
                         bool ignore_case, bool all) {
   if (source.empty() || find.empty() || find.size() > source.size()) return source;
-  const std::string haystack = ignore_case ? vars::UpperCase(source) : source;
-  const std::string needle = ignore_case ? vars::UpperCase(find) : find;
+  const std::string haystack = ignore_case ? platform::UpperCase(source) : source;
+  const std::string needle = ignore_case ? platform::UpperCase(find) : find;
   std::string result;
   size_t from = 0;
   for (size_t match; (match = haystack.find(needle, from)) != std::string::npos;) {
@@ -87,12 +68,12 @@ std::string ReplaceText(const std::string& source, const std::string& find, cons
 
 void ReplaceString(Statement& statement) {
   auto& variables = statement.services.variables;
-  std::string name = VariableName(statement.Parameter(1));
+  std::string name = Statement::ReferencedName(statement.Parameter(1));
   std::string find = vars::EncodeNewlines(variables.Expand(statement.Parameter(2)));
   std::string replacement = vars::EncodeNewlines(variables.Expand(statement.Parameter(3)));
   std::string result = ReplaceText(variables.GetVariable(name), find, replacement, vars::IsTrue(statement.Parameter(4)),
                                    vars::IsTrue(statement.Parameter(5)));
-  variables.SetVariable(vars::UpperCase(name), result, statement.Context());
+  variables.SetVariable(platform::UpperCase(name), result, statement.Context());
 }
 
 // Characters first..last (1-based, inclusive) of the text; out-of-range ends are clipped.
@@ -114,14 +95,12 @@ void ParseString(Statement& statement) {
   auto& variables = statement.services.variables;
   const std::string source = variables.ExpandPath(statement.Parameter(1));
   std::string separator = variables.ExpandPath(statement.Parameter(2));
-  const std::string first_name = VariableName(statement.Parameter(3));
-  const std::string second_name = VariableName(statement.Parameter(4));
-  CreateWhenMissing(statement, first_name);
-  CreateWhenMissing(statement, second_name);
+  const std::string first_name = statement.ReferencedResultVariable(statement.Parameter(3));
+  const std::string second_name = statement.ReferencedResultVariable(statement.Parameter(4));
   std::string searched = source;
   if (vars::IsTrue(statement.Parameter(7))) {
-    searched = Lower(searched);
-    separator = Lower(separator);
+    searched = platform::LowerCase(searched);
+    separator = platform::LowerCase(separator);
   }
 
   // The split: part one is characters 1 to p - cut, part two starts at p + skip; p = 0 is none.
@@ -167,8 +146,8 @@ void ParseString(Statement& statement) {
     first = TrimControls(first);
     second = TrimControls(second);
   }
-  if (!first_name.empty()) variables.SetVariable(vars::UpperCase(first_name), first, statement.Context());
-  if (!second_name.empty()) variables.SetVariable(vars::UpperCase(second_name), second, statement.Context());
+  if (!first_name.empty()) variables.SetVariable(platform::UpperCase(first_name), first, statement.Context());
+  if (!second_name.empty()) variables.SetVariable(platform::UpperCase(second_name), second, statement.Context());
 }
 
 // The statements that rewrite the value of a variable named bare in parameter 1, path-expanded.
@@ -179,7 +158,7 @@ std::string PathValue(Statement& statement) {
 
 void ConvertCase(Statement& statement) {
   std::string value = PathValue(statement);
-  statement.Assign(statement.Parameter(1), vars::IsTrue(statement.Parameter(2)) ? vars::UpperCase(value) : Lower(value));
+  statement.Assign(statement.Parameter(1), vars::IsTrue(statement.Parameter(2)) ? platform::UpperCase(value) : platform::LowerCase(value));
 }
 
 void ConvertPath(Statement& statement) {
@@ -202,17 +181,16 @@ void ExtractPath(Statement& statement) {
 
 void Mathematics(Statement& statement) {
   auto& variables = statement.services.variables;
-  const std::string result_name = statement.Parameter(4);
-  CreateWhenMissing(statement, result_name);
+  const std::string result_name = statement.ResultVariable(statement.Parameter(4));
   std::string result = Calculate(variables.Expand(statement.Parameter(1)), variables.Expand(statement.Parameter(2)),
                                  statement.Parameter(3), statement.services.random);
   if (!result_name.empty()) statement.Assign(result_name, result);
 }
 
 void GetTemporaryFile(Statement& statement) {
-  std::string name = VariableName(statement.Parameter(1));
+  std::string name = Statement::ReferencedName(statement.Parameter(1));
   std::string path = statement.services.platform.files.CreateTempFile(statement.services.temp_folder, "zep");
-  statement.Assign(vars::UpperCase(name), path);
+  statement.Assign(platform::UpperCase(name), path);
 }
 
 // %NAME% references replaced by the environment's values; an unknown name, "%%" included,
@@ -242,8 +220,8 @@ void GetEnvironment(Statement& statement) {
     auto entries = system.EnvironmentBlock();
     for (size_t i = 0; i < entries.size(); ++i) result += (i == 0 ? "" : "$NEWLINE$") + entries[i];
   }
-  std::string name = VariableName(statement.Parameter(2));
-  statement.Assign(vars::UpperCase(name), result);
+  std::string name = Statement::ReferencedName(statement.Parameter(2));
+  statement.Assign(platform::UpperCase(name), result);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "commands/uninstall_entry.h"
 #include "engine/cache_files.h"
 #include "engine/cache_paths.h"
 #include "engine/engine.h"
@@ -31,8 +32,8 @@ ProductFacts QueryProduct(Engine& e) {
   if (!facts.installed || !msi->MsiGetProductInfoA) return facts;
   char buffer[128] = {};
   platform::DWORD size = sizeof buffer;
-  if (msi->MsiGetProductInfoA(code.c_str(), "PackageCode", buffer, &size) != 0) return facts;
-  facts.needs_upgrade = !vars::EqualsIgnoreCase(buffer, e.variables.GetVariable("REVISIONCODE"));
+  if (msi->MsiGetProductInfoA(code.c_str(), "PackageCode", buffer, &size) != platform::msi::kSuccess) return facts;
+  facts.needs_upgrade = !platform::EqualsIgnoreCase(buffer, e.variables.GetVariable("REVISIONCODE"));
   return facts;
 }
 
@@ -78,14 +79,14 @@ void ReadInstalledData(Engine& e, const std::string& folder) {
 void ReadOldData(Engine& e) {
   auto& files = e.platform.files;
   std::string key = std::string(kIdentityKey) + e.variables.GetVariable("PRODUCTCODE");
-  std::string folder = ReadRegistryString(e.platform.registry, platform::RootKey::kLocalMachine, key, "");
-  if (folder.empty()) folder = ReadRegistryString(e.platform.registry, platform::RootKey::kCurrentUser, key, "");
+  std::string folder = platform::ReadRegistryString(e.platform.registry, platform::RootKey::kLocalMachine, key, "");
+  if (folder.empty()) folder = platform::ReadRegistryString(e.platform.registry, platform::RootKey::kCurrentUser, key, "");
   folder = platform::IncludeTrailingBackslash(folder);
   if (folder.empty() || !files.DirectoryExists(folder)) return;
   std::vector<std::string> candidates;
   for (const auto& entry : files.ListDirectory(folder)) {
-    if (entry.is_directory || vars::EqualsIgnoreCase(entry.name, kInstanceFile)) continue;
-    if (vars::EqualsIgnoreCase(platform::ExtractFileExt(entry.name), ".dat")) candidates.push_back(folder + entry.name);
+    if (entry.is_directory || platform::EqualsIgnoreCase(entry.name, kInstanceFile)) continue;
+    if (platform::EqualsIgnoreCase(platform::ExtractFileExt(entry.name), ".dat")) candidates.push_back(folder + entry.name);
   }
   std::string chosen;
   if (candidates.size() == 1) {
@@ -107,11 +108,11 @@ void ReadOldData(Engine& e) {
 }  // namespace
 
 std::string UninstallFolderName(Engine& e, const std::string& title) {
-  const std::string key = std::string(kUninstallKey) + title;
   auto& registry = e.platform.registry;
-  std::string command = ReadRegistryString(registry, platform::RootKey::kCurrentUser, key, "UninstallString");
-  if (command.empty()) command = ReadRegistryString(registry, platform::RootKey::kLocalMachine, key, "UninstallString");
-  std::string folder = platform::ExcludeTrailingBackslash(platform::ExtractFilePath(UninstallProgram(command)));
+  std::string program = commands::RegisteredUninstallProgram(registry, platform::RootKey::kCurrentUser, title);
+  if (program.empty())
+    program = commands::RegisteredUninstallProgram(registry, platform::RootKey::kLocalMachine, title);
+  std::string folder = platform::ExcludeTrailingBackslash(platform::ExtractFilePath(program));
   std::string name = platform::ExtractFileName(folder);
   return IsPlainFolderName(name) ? name : std::string();
 }
@@ -156,13 +157,15 @@ void Bootstrap(Engine& e) {
     if (data.title) e.script.title = *data.title;
   }
   msi::DefineProductIdentity(v, identity);
-  if (e.script.media_mode == 3) e.run.patch_folder_name = UninstallFolderName(e, e.script.title);
+  if (e.script.media_mode == script::kMediaByUninstallEntry)
+    e.run.patch_folder_name = UninstallFolderName(e, e.script.title);
 
   const std::string default_target = DefaultTarget(e);
   const std::string cache_folder = CacheRoot(e, ScopeOfUser(e)) + RevisionFolderName(e) + "\\";
   v.SetVariable("UNINSTALLLINK", cache_folder + platform::ExtractFileName(s.engine_path), kBootstrap);
   v.SetVariable("ENGINECACHE", cache_folder, kBootstrap);
-  e.startup.data_folder = e.script.media_mode == 2 ? cache_folder : s.engine_folder + "data\\";
+  const bool in_engine_cache = e.script.media_mode == script::kMediaInEngineCache;
+  e.startup.data_folder = in_engine_cache ? cache_folder : s.engine_folder + "data\\";
   v.SetVariable("DATADIR", s.data_folder, kBootstrap);
 
   const ProductFacts product = QueryProduct(e);
@@ -240,9 +243,9 @@ void RefreshCacheVariables(Engine& e) {
     last.second = second;
     last.folder.clear();
     last.link.clear();
-    if (e.script.media_mode == 3) {
-      std::string key = std::string(kUninstallKey) + v.GetVariable("TITLE");
-      last.link = UninstallProgram(ReadRegistryString(e.platform.registry, RegistrationHive(e), key, "UninstallString"));
+    if (e.script.media_mode == script::kMediaByUninstallEntry) {
+      last.link = commands::RegisteredUninstallProgram(
+          e.platform.registry, commands::RegistrationHive(v, e.platform.system), v.GetVariable("TITLE"));
       last.folder = platform::ExtractFilePath(last.link);
     } else if (IsPlainFolderName(v.GetVariable("REVISIONCODE"))) {
       last.folder = EngineCacheFolder(e);

@@ -89,28 +89,4 @@ CacheScope LookupScope(Engine& e) {
 
 std::string InstalledDataFolder(Engine& e) { return CacheRoot(e, LookupScope(e)) + InstalledDataName(e) + "\\"; }
 
-platform::RootKey RegistrationHive(Engine& e) {
-  return vars::IsTrue(e.variables.GetVariable("ALLUSERS")) || !NtFamily(e) ? platform::RootKey::kLocalMachine
-                                                                           : platform::RootKey::kCurrentUser;
-}
-
-std::string ReadRegistryString(platform::Registry& registry, platform::RootKey root, const std::string& key,
-                               const std::string& name) {
-  std::unique_ptr<platform::RegistryKey> handle;
-  if (registry.OpenKey(root, key, platform::kKeyRead, &handle) != platform::kRegOk) return std::string();
-  platform::RegistryValue value;
-  if (handle->QueryValue(name, &value) != platform::kRegOk) return std::string();
-  if (value.type != platform::kRegSz && value.type != platform::kRegExpandSz) return std::string();
-  return value.data.substr(0, value.data.find('\0'));
-}
-
-std::string UninstallProgram(std::string_view text) {
-  std::string program(text);
-  size_t quote = program.find('"');
-  if (quote != std::string::npos) program.erase(quote, 1);
-  quote = program.find('"');
-  if (quote != std::string::npos) program.erase(quote);
-  return program;
-}
-
 }  // namespace quillset::engine

@@ -14,7 +14,6 @@ class Engine;
 enum class CacheScope { kPerMachine, kPerUser };
 
 inline constexpr const char* kIdentityKey = "SOFTWARE\\Orvandel\\Quillset\\Ident.Cache\\";
-inline constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // The scope ALLUSERS chooses.
 CacheScope ScopeOfAllUsers(Engine& engine);
@@ -43,16 +42,5 @@ std::string EngineCacheFolder(Engine& engine);
 CacheScope LookupScope(Engine& engine);
 // The folder of the installed product's maintenance data, with a trailing backslash.
 std::string InstalledDataFolder(Engine& engine);
-
-// The hive of the product's uninstall and identity entries: the machine when ALLUSERS is true or
-// on Windows 9x.
-platform::RootKey RegistrationHive(Engine& engine);
-
-// A string value of a key, read-only; empty when the key, the value or a string is missing.
-std::string ReadRegistryString(platform::Registry& registry, platform::RootKey root, const std::string& key,
-                               const std::string& name);
-// The program path of an "UninstallString": its first double quote removed and everything from
-// the next one on.
-std::string UninstallProgram(std::string_view uninstall_string);
 
 }  // namespace quillset::engine

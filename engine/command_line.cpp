@@ -1,31 +1,20 @@
 #include "engine/command_line.h"
 
-#include <algorithm>
-#include <cctype>
-
-#include "vars/text_case.h"
+#include "platform/text_case.h"
 
 namespace quillset::engine {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
-
-
 bool IsSwitch(std::string_view argument, std::string_view name) {
   return argument.size() == name.size() + 1 && (argument[0] == '/' || argument[0] == '-') &&
-         Lower(argument.substr(1)) == name;
+         platform::LowerCase(argument.substr(1)) == name;
 }
 
 // The first argument whose lower-cased text contains one of the markers, as its value.
 void TakeFirst(const std::vector<std::string>& arguments, std::initializer_list<std::string_view> markers,
                std::string& value) {
   for (size_t i = 1; i < arguments.size(); ++i) {
-    std::string lower = Lower(arguments[i]);
+    std::string lower = platform::LowerCase(arguments[i]);
     for (std::string_view marker : markers) {
       if (lower.find(marker) != std::string::npos) {
         value = lower.substr(3);  // a match holds at least the three marker characters
@@ -66,7 +55,7 @@ CommandLine ParseCommandLine(std::string_view line) {
     if (argument.empty() || argument[0] == '/' || argument[0] == '-') continue;
     size_t equals = argument.find('=');
     if (equals == std::string::npos) continue;
-    result.variables.emplace_back(vars::UpperCase(argument.substr(0, equals)), argument.substr(equals + 1));
+    result.variables.emplace_back(platform::UpperCase(argument.substr(0, equals)), argument.substr(equals + 1));
   }
   return result;
 }

@@ -1,11 +1,12 @@
 #include "engine/engine_cache.h"
 
+#include "commands/uninstall_entry.h"
 #include "engine/cache_files.h"
 #include "engine/cache_paths.h"
 #include "engine/engine.h"
 #include "engine/support_folder.h"
+#include "platform/text_case.h"
 #include "platform/win_path.h"
-#include "vars/text_case.h"
 
 namespace quillset::engine {
 namespace {
@@ -27,7 +28,7 @@ void SetCacheAttributes(Engine& e, const std::string& folder, bool hidden) {
 }
 
 bool SamePath(platform::FileSystem& files, const std::string& a, const std::string& b) {
-  return vars::EqualsIgnoreCase(files.LongPathName(a), files.LongPathName(b));
+  return platform::EqualsIgnoreCase(files.LongPathName(a), files.LongPathName(b));
 }
 
 // The cached engine refreshing its own cache copies nothing onto itself: a copy onto its own
@@ -48,20 +49,21 @@ void Register(Engine& e, const std::string& folder) {
   auto& registry = e.platform.registry;
   auto& v = e.variables;
   const auto& script = e.script;
-  const platform::RootKey hive = RegistrationHive(e);
+  const platform::RootKey hive = commands::RegistrationHive(e.variables, e.platform.system);
   const std::string engine_file = platform::ExtractFileName(e.startup.engine_path);
   const std::string product = v.GetVariable("PRODUCTCODE");
   const std::string title = v.GetVariable("TITLE");
   std::unique_ptr<platform::RegistryKey> key;
   platform::OsVersion os = e.platform.system.GetOsVersion();
   if (os.nt_family && os.major >= 5 && !product.empty() &&
-      registry.CreateKey(hive, kUninstallKey + product, platform::kKeyWrite, &key) == platform::kRegOk)
+      registry.CreateKey(hive, platform::kUninstallKey + product, platform::kKeyWrite, &key) == platform::kRegOk)
     SetString(*key, "UninstallString", folder + engine_file);  // base name + ".exe" on Windows
   // Without a title the values would land in the uninstall key itself.
-  if (!title.empty() && registry.CreateKey(hive, kUninstallKey + title, platform::kKeyWrite, &key) == platform::kRegOk) {
+  if (!title.empty() &&
+      registry.CreateKey(hive, platform::kUninstallKey + title, platform::kKeyWrite, &key) == platform::kRegOk) {
     SetString(*key, "DisplayIcon", folder + engine_file);
     SetString(*key, "DisplayName", title);
-    SetString(*key, "UninstallString", "\"" + folder + engine_file + "\" REMOVE=TRUE MODIFY=FALSE");
+    SetString(*key, "UninstallString", commands::UninstallCommand(folder + engine_file));
     SetString(*key, "ModifyPath", folder + engine_file);
     SetString(*key, "Publisher", script.company);
     SetString(*key, "Contact", script.contact);
@@ -100,7 +102,7 @@ void Unregister(Engine& e) {
   const std::string title = e.variables.GetVariable("TITLE");
   const std::string product = e.variables.GetVariable("PRODUCTCODE");
   for (auto hive : {platform::RootKey::kLocalMachine, platform::RootKey::kCurrentUser}) {
-    if (!title.empty()) registry.DeleteKey(hive, kUninstallKey + title, 0);
+    if (!title.empty()) registry.DeleteKey(hive, platform::kUninstallKey + title, 0);
     if (!product.empty()) DeleteKeyAndEmptyParents(registry, hive, kIdentityKey + product);
   }
 }
@@ -116,7 +118,7 @@ void WriteCache(Engine& e, const std::string& folder) {
   const auto& s = e.startup;
   files.CreateDirectories(folder);
   SetCacheAttributes(e, folder, false);
-  if (e.script.media_mode == 2) {
+  if (e.script.media_mode == script::kMediaInEngineCache) {
     std::string marker = MarkerFile(e, folder);
     if (!marker.empty()) platform::WriteWholeFile(files, marker, "");
   }
@@ -166,7 +168,7 @@ void WriteEngineCache(Engine& e, bool install, bool remove) {
 void RemoveEngineCache(Engine& e) {
   auto& files = e.platform.files;
   const std::string folder = EngineCacheFolder(e);
-  if (e.script.media_mode == 2) {
+  if (e.script.media_mode == script::kMediaInEngineCache) {
     std::string marker = MarkerFile(e, folder);
     if (!marker.empty()) files.DeleteFile(marker);
   }

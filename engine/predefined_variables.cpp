@@ -13,13 +13,7 @@ constexpr const char* kInitialization = "Initialization";
 std::string RegisteredValue(platform::Platform& platform, const char* name) {
   const char* key = platform.system.GetOsVersion().nt_family ? "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"
                                                              : "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
-  std::unique_ptr<platform::RegistryKey> handle;
-  if (platform.registry.OpenKey(platform::RootKey::kLocalMachine, key, platform::kKeyRead, &handle) != platform::kRegOk)
-    return std::string();
-  platform::RegistryValue value;
-  if (handle->QueryValue(name, &value) != platform::kRegOk) return std::string();
-  if (value.type != platform::kRegSz && value.type != platform::kRegExpandSz) return std::string();
-  return value.data.substr(0, value.data.find('\0'));
+  return platform::ReadRegistryString(platform.registry, platform::RootKey::kLocalMachine, key, name);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ class EngineRun {
     Trace("    <Dialogs>");
     s.dialog_count = 0;
     for (size_t n = 0; n < e_.script.statement_count(); ++n)
-      if (e_.script.commands[n] == "Display Dialog" && e_.script.disabled_flags[n] != "C") ++s.dialog_count;
+      if (e_.script.commands[n] == "Display Dialog" && !e_.script.IsDisabled(n)) ++s.dialog_count;
     Trace("    </Dialogs>");
     Trace("  </SetupSplash>");
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/posix/paths/path_map.h"
+#include "platform/text_case.h"
 
 namespace quillset::installer_service {
 using namespace quillset::platform;
 using quillset::platform::posix::PathMap;
-using quillset::platform::posix::FoldCase;
 }  // namespace quillset::installer_service

@@ -5,11 +5,12 @@
 #include <stdexcept>
 
 #include "interp/plugin_call.h"
+#include "platform/text_case.h"
 #include "platform/win_path.h"
+#include "script/block_structure.h"
 #include "script/message_table.h"
 #include "vars/expression.h"
 #include "vars/integer_text.h"
-#include "vars/text_case.h"
 
 namespace quillset::interp {
 namespace {
@@ -17,9 +18,6 @@ namespace {
 constexpr const char* kPluginMissing =
     "Unable to load plug-in library. Please rebuild your project and make sure all required plug-ins are "
     "installed.\r\rAction skipped";
-
-
-bool IsBlockOpener(const std::string& command) { return command == "If" || command == "Wizard Loop"; }
 
 }  // namespace
 
@@ -33,12 +31,12 @@ StatementLoop::StatementLoop(commands::EngineServices& services, const commands:
     : services_(services), commands_(commands), hooks_(std::move(hooks)) {
   const auto& script = services_.script;
   for (size_t n = 0; n < script.statement_count(); ++n)
-    if (script.commands[n] == "Label") labels_.emplace(vars::UpperCase(script.StatementParameter(n, 1)), n);
+    if (script.commands[n] == "Label") labels_.emplace(platform::UpperCase(script.StatementParameter(n, 1)), n);
 }
 
 bool StatementLoop::IsPassedOver(size_t n) const {
   const auto& script = services_.script;
-  return (n < script.disabled_flags.size() && script.disabled_flags[n] == "C") || script.commands[n] == "Ignore";
+  return script.IsDisabled(n) || script.commands[n] == "Ignore";
 }
 
 size_t StatementLoop::Scan(bool for_branch) const {
@@ -47,12 +45,12 @@ size_t StatementLoop::Scan(bool for_branch) const {
   for (size_t n = position_; n < commands.size(); ++n) {
     if (IsPassedOver(n)) continue;
     const std::string& c = commands[n];
-    if (IsBlockOpener(c)) {
+    if (script::OpensBlock(c)) {
       ++depth;
-    } else if (c == "End") {
+    } else if (script::ClosesBlock(c)) {
       if (depth == 0) return n;
       --depth;
-    } else if (for_branch && depth == 0 && (c == "Else If" || c == "Else")) {
+    } else if (for_branch && depth == 0 && script::ContinuesBlock(c)) {
       return n;
     }
   }
@@ -90,7 +88,7 @@ std::optional<size_t> StatementLoop::NavigateWizard() {
       position_ = at + 1;
       return at;
     }
-    if (c == "End") {
+    if (script::ClosesBlock(c)) {
       wizard_ = false;
       position_ = at + 1;
       return std::nullopt;
@@ -139,7 +137,7 @@ void StatementLoop::RunControl(size_t n, const std::string& c) {
     direction_ = 1;
   } else if (c == "GoTo Label") {
     std::string name = statement.Parameter(1);
-    auto found = labels_.find(vars::UpperCase(name));
+    auto found = labels_.find(platform::UpperCase(name));
     if (found == labels_.end()) throw std::runtime_error("LABEL undefined: " + name);
     position_ = found->second;
     skip_ = Skip::kNone;
@@ -153,10 +151,8 @@ void StatementLoop::RunControl(size_t n, const std::string& c) {
     exit_code_ = code;
     ended_ = true;
   } else if (c == "Evaluate Expression") {
-    std::string name = statement.Parameter(2);
-    if (!services_.variables.Exists(name)) services_.variables.SetVariable(vars::UpperCase(name), "", statement.Context());
-    std::string outcome = vars::Evaluate(services_.variables.ExpandQuoted(statement.Parameter(1)));
-    services_.variables.SetVariable(name, outcome, statement.Context());
+    const std::string name = statement.ResultVariable(statement.Parameter(2));
+    statement.Assign(name, vars::Evaluate(services_.variables.ExpandQuoted(statement.Parameter(1))));
   }
   // "End", "Label", "Comment" and "Ignore" do nothing.
 }

@@ -85,52 +85,52 @@ int InstallerMessageHandler::Box(size_t prefix_message, std::string_view text, u
 }
 
 int InstallerMessageHandler::Handle(platform::UINT message_word, std::string_view text) {
-  const platform::UINT type = message_word >> 24;
-  const uint32_t style = message_word & 0xFFFFFF;
-  int answer = 0;
-  switch (type) {
-    case 0:  // fatal exit
+  using namespace platform::msi;
+  const uint32_t style = message_word & kMessageStyleMask;
+  int answer = kNotHandled;
+  switch (message_word & kMessageTypeMask) {
+    case kMessageFatalExit:
       last_error_text_ = std::string(text);
-      answer = quiet_ ? 0 : Box(kFatalErrorMessage, text, style | platform::kMbIconError);
+      answer = quiet_ ? kNotHandled : Box(kFatalErrorMessage, text, style | platform::kMbIconError);
       break;
-    case 1:  // error
+    case kMessageError:
       last_error_text_ = std::string(text);
-      answer = quiet_ ? 1 : Box(kErrorMessage, text, style | platform::kMbIconError);
+      answer = quiet_ ? kIdOk : Box(kErrorMessage, text, style | platform::kMbIconError);
       break;
-    case 2:  // warning
-      answer = quiet_ ? 1 : Box(kWarningMessage, text, style | platform::kMbIconWarning);
+    case kMessageWarning:
+      answer = quiet_ ? kIdOk : Box(kWarningMessage, text, style | platform::kMbIconWarning);
       break;
-    case 3:  // user request
-      answer = quiet_ ? 1 : Box(kNoPrefix, text, style | platform::kMbIconQuestion);
+    case kMessageUser:
+      answer = quiet_ ? kIdOk : Box(kNoPrefix, text, style | platform::kMbIconQuestion);
       break;
-    case 7:  // out of disk space
-      answer = quiet_ ? 1 : Box(kOutOfDiskSpaceMessage, text, style | platform::kMbIconError);
+    case kMessageOutOfDiskSpace:
+      answer = quiet_ ? kIdOk : Box(kOutOfDiskSpaceMessage, text, style | platform::kMbIconError);
       break;
-    case 6:  // resolve source: left to the installer
-      answer = 0;
+    case kMessageResolveSource:  // left to the installer
+      answer = kNotHandled;
       break;
-    case 8:
+    case kMessageActionStart:
       state_.action_text = ActionTextOfActionStart(text);
-      answer = 1;
+      answer = kIdOk;
       break;
-    case 9:
+    case kMessageActionData:
       state_.action_text = std::string(text);
       state_.position = Add(state_.position, state_.step);
-      answer = 1;
+      answer = kIdOk;
       break;
-    case 10:
+    case kMessageProgress:
       if (!text.empty()) ApplyProgressRecord(state_, text);
-      answer = 1;
+      answer = kIdOk;
       break;
-    case 4:   // information
-    case 11:  // common data
-    case 12:  // initialize
-    case 13:  // terminate
-    case 14:  // show dialog
-      answer = 1;
+    case kMessageInfo:
+    case kMessageCommonData:
+    case kMessageInitialize:
+    case kMessageTerminate:
+    case kMessageShowDialog:
+      answer = kIdOk;
       break;
     default:
-      answer = 0;
+      answer = kNotHandled;
       break;
   }
   if (!progress_.ReportInstallerProgress(state_.action_text, state_.minimum, state_.total, state_.position))

@@ -6,19 +6,40 @@
 #include <unordered_set>
 
 #include "platform/system_error_text.h"
+#include "platform/text_case.h"
 #include "platform/win_path.h"
 #include "ui/background_work.h"
-#include "vars/text_case.h"
 
 namespace quillset::msi {
 namespace {
 
 constexpr const char* kInstallerProgressText = "Windows Installer";
-constexpr platform::DWORD kLogMode = 0x3FDF;
-constexpr platform::DWORD kLogAttributes = 3;  // append, flush every line
-constexpr platform::UINT kInternalUi = 258;   // none, with source resolution
-constexpr platform::DWORD kMessageFilter = 0x7FDF;
+// The messages of the installation itself, but the files-in-use questions: the installer
+// settles those on its own.
+constexpr platform::DWORD kHandledMessages = [] {
+  using namespace platform::msi;
+  platform::DWORD bits = 0;
+  for (platform::UINT type : {kMessageFatalExit, kMessageError, kMessageWarning, kMessageUser, kMessageInfo,
+                              kMessageResolveSource, kMessageOutOfDiskSpace, kMessageActionStart,
+                              kMessageActionData, kMessageProgress, kMessageCommonData})
+    bits |= FilterBit(type);
+  return bits;
+}();
+// The log also takes verbose and extra debugging output.
+constexpr platform::DWORD kLogMode =
+    kHandledMessages | platform::msi::kLogModeVerbose | platform::msi::kLogModeExtraDebug;
+// The handler also sees the run begin and end and the dialogs the installer would show.
+constexpr platform::DWORD kMessageFilter =
+    kHandledMessages | platform::msi::FilterBit(platform::msi::kMessageInitialize) |
+    platform::msi::FilterBit(platform::msi::kMessageTerminate) |
+    platform::msi::FilterBit(platform::msi::kMessageShowDialog);
+constexpr platform::DWORD kLogAttributes =
+    platform::msi::kLogAttributesAppend | platform::msi::kLogAttributesFlushEachLine;
+// The installer's own interface stays hidden, but for its source resolution.
+constexpr platform::UINT kInternalUi = platform::msi::kUiLevelNone | platform::msi::kUiLevelSourceResOnly;
+// The pause before a busy installer service is asked again.
 constexpr uint32_t kBusyWaitMs = 3141;
+// A result text keeps what the buffer the system writes it into would hold.
 constexpr size_t kMaxSystemText = 10241;
 constexpr const char* kTempPackagesKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\TempPackages";
 
@@ -93,10 +114,10 @@ bool IsReservedInstallerProperty(const std::string& name) {
         "CURRENTDIRECTORY", "DATABASE", "SUPPORTDIR", "PACKAGECODE", "PACKAGECODECHANGING", "SOURCEDIRPRODUCT"
     };
     std::unordered_set<std::string> set;
-    for (const char* n : names) set.insert(vars::UpperCase(n));
+    for (const char* n : names) set.insert(platform::UpperCase(n));
     return set;
   }();
-  return reserved.count(vars::UpperCase(name)) != 0;
+  return reserved.count(platform::UpperCase(name)) != 0;
 }
 
 std::string ComposeCommandLine(const CommandLineFacts& f, const InstallerFolders& folders) {
@@ -143,8 +164,8 @@ std::string PropertyExchangeText(const InstallerRunInputs& inputs, const Install
   quiet = false;
   caption.clear();
   for (const auto& [name, value] : Pairs(inputs.variables_text)) {
-    std::string upper = vars::UpperCase(name);
-    if (upper == "SILENT") quiet = vars::UpperCase(value) == "TRUE";
+    std::string upper = platform::UpperCase(name);
+    if (upper == "SILENT") quiet = platform::UpperCase(value) == "TRUE";
     if (upper == "TITLE") caption = value;
     if (IsReservedInstallerProperty(name)) continue;
     AppendRecord(text, name, store.ExpandPath(vars::DecodeNewlines(value)));
@@ -158,7 +179,7 @@ std::string InstallerResultText(platform::UINT code) {
   return text;
 }
 
-int InstallerRun::Run(const InstallerRunInputs& inputs, const std::string& progress_dialog_path) {
+InstallerOutcome InstallerRun::Run(const InstallerRunInputs& inputs, const std::string& progress_dialog_path) {
   platform::System& system = platform_.system;
   const std::string previous_folder = system.CurrentDirectory();
   if (!progress_dialog_path.empty()) system.SetCurrentDirectory(platform::ExtractFilePath(progress_dialog_path));
@@ -172,9 +193,9 @@ int InstallerRun::Run(const InstallerRunInputs& inputs, const std::string& progr
   std::atomic<bool> unused_terminate{false};
   ui::RunBackgroundWork(progress_, unused_terminate, [&] { Execute(inputs); });
   system.SetCurrentDirectory(previous_folder);
-  if (variables_.GetVariable(ui::kCancelledVariable) == "TRUE") return 0;
-  if (outputs_.error) return -1;
-  return outputs_.reboot ? 2 : 1;
+  if (variables_.GetVariable(ui::kCancelledVariable) == "TRUE") return InstallerOutcome::kCancel;
+  if (outputs_.error) return InstallerOutcome::kError;
+  return outputs_.reboot ? InstallerOutcome::kReboot : InstallerOutcome::kComplete;
 }
 
 bool InstallerRun::Cancelled() const { return variables_.GetVariable(ui::kCancelledVariable) == "TRUE"; }
@@ -265,7 +286,7 @@ void InstallerRun::RemoveStaleTemporaryPackages(const std::string& product_code)
     return;
   std::vector<platform::RegistryValue> values;
   if (key->EnumValues(&values) != platform::kRegOk) return;
-  const std::string code = vars::UpperCase(product_code);
+  const std::string code = platform::UpperCase(product_code);
   for (size_t i = values.size(); i-- > 0;)
     if (values[i].name.find(code) != std::string::npos) key->DeleteValue(values[i].name);
 }

@@ -41,6 +41,9 @@ struct InstallerRunInputs {
   std::function<void()> apply_platform_edits;
 };
 
+// How an installer run ended, as "Apply Changes" reports it.
+enum class InstallerOutcome { kError = -1, kCancel = 0, kComplete = 1, kReboot = 2 };
+
 struct InstallerRunOutputs {
   bool error = false;
   bool reboot = false;
@@ -97,9 +100,8 @@ class InstallerRun {
         handler_(platform.dialogs, messages, progress, progress_state) {}
 
   // Runs the installer on its thread and waits for it. progress_dialog_path: the definition
-  // whose folder becomes the current folder meanwhile (may be empty). Answers 1 success, 2
-  // success with a reboot required, 0 cancelled, -1 failed; outputs() tells the rest.
-  int Run(const InstallerRunInputs& inputs, const std::string& progress_dialog_path);
+  // whose folder becomes the current folder meanwhile (may be empty). outputs() tells the rest.
+  InstallerOutcome Run(const InstallerRunInputs& inputs, const std::string& progress_dialog_path);
   const InstallerRunOutputs& outputs() const { return outputs_; }
   // The folders of the last run (for the trace and tests).
   const InstallerFolders& folders() const { return folders_; }
@@ -112,7 +114,7 @@ class InstallerRun {
   std::vector<std::string> LogSection(const InstallerRunInputs& inputs) const;
   platform::UINT CallInstaller(platform::InstallerFunctions& msi, const InstallerRunInputs& inputs,
                                const std::string& command_line);
-  // Repeats a call while it answers 1618, reporting the dots of the wait, until a cancel.
+  // Repeats a call while the installer is busy with another installation, reporting the dots of the wait, until a cancel.
   platform::UINT WhileBusy(const std::function<platform::UINT()>& call);
   bool Cancelled() const;
   void Finish();

@@ -113,8 +113,13 @@ inline constexpr UINT kMessageInitialize = 0x0C000000;
 inline constexpr UINT kMessageTerminate = 0x0D000000;
 inline constexpr UINT kMessageShowDialog = 0x0E000000;
 inline constexpr UINT kMessageTypeMask = 0xFF000000;
-// The filter bit of a message type: 1 << (type >> 24).
+inline constexpr UINT kMessageStyleMask = ~kMessageTypeMask;  // the message box style of the low bits
+// The filter bit of a message type: 1 << (type >> 24). The external handler's filter and the
+// log mode are sets of these bits.
 constexpr DWORD FilterBit(UINT message_type) { return DWORD{1} << (message_type >> 24); }
+// The log mode's own names for the bits of the types the log has no messages of.
+inline constexpr DWORD kLogModeVerbose = FilterBit(kMessageInitialize);
+inline constexpr DWORD kLogModeExtraDebug = FilterBit(kMessageTerminate);
 
 // Message box style bits carried in the low bits of error and warning messages.
 inline constexpr UINT kMbOk = 0x0;
@@ -128,6 +133,7 @@ inline constexpr UINT kMbIconWarning = 0x30;
 inline constexpr UINT kMbIconInformation = 0x40;
 
 // Handler answers.
+inline constexpr int kNotHandled = 0;  // the installer goes on as if there were no handler
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 inline constexpr int kIdAbort = 3;

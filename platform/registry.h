@@ -74,4 +74,12 @@ class Registry {
   virtual int32_t DeleteTree(RootKey root, const std::string& subkey, uint32_t access) = 0;
 };
 
+// The system's list of installed programs: one sub-key per entry, under the machine's or the
+// user's hive. The engine and the installer service both register products there.
+inline constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// A string value (plain or expandable) up to its first zero, read through a key opened for
+// reading; empty when the key or the value is missing or the value holds no string.
+std::string ReadRegistryString(Registry& registry, RootKey root, const std::string& key, const std::string& name);
+
 }  // namespace quillset::platform

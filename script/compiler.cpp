@@ -4,8 +4,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/text_case.h"
+#include "script/block_structure.h"
 #include "vars/expression.h"
-#include "vars/text_case.h"
 
 namespace quillset::script {
 namespace {
@@ -99,7 +100,6 @@ class Compiler {
  private:
   size_t count() const { return script_.statement_count(); }
   const std::string& command(size_t n) const { return script_.commands[n]; }
-  bool disabled(size_t n) const { return n < script_.disabled_flags.size() && script_.disabled_flags[n] == "C"; }
   std::string parameter(size_t n, size_t k) const { return script_.StatementParameter(n, k); }
 
   [[noreturn]] void Fail(size_t n, int message, const std::string& suffix = "") {
@@ -107,7 +107,7 @@ class Compiler {
   }
 
   void Declare(const std::string& name) {
-    if (!name.empty()) store_.SetVariable(vars::UpperCase(name), "", kCompilation);
+    if (!name.empty()) store_.SetVariable(platform::UpperCase(name), "", kCompilation);
   }
 
   // A $NAME$ reference is defined when NAME is a variable; a plain text when it is one itself,
@@ -121,12 +121,12 @@ class Compiler {
   void CheckBlocks() {
     int64_t openers = 0, ends = 0, depth = 0;
     for (size_t n = 0; n < count(); ++n) {
-      if (disabled(n)) continue;
+      if (script_.IsDisabled(n)) continue;
       const std::string& c = command(n);
-      if (c == "If" || c == "Wizard Loop") {
+      if (OpensBlock(c)) {
         ++openers;
         ++depth;
-      } else if (c == "End") {
+      } else if (ClosesBlock(c)) {
         ++ends;
         --depth;
       } else if (c == "Label" && depth != 0) {
@@ -143,7 +143,7 @@ class Compiler {
     for (size_t n = 0; n < count(); ++n) {
       if (command(n) != "Label") continue;
       std::string name = parameter(n, 1);
-      std::string key = vars::UpperCase(name);
+      std::string key = platform::UpperCase(name);
       if (!seen.insert(key).second) Fail(n, kMsgLabelRedefined, name);
       tables_.labels.push_back(key);
     }
@@ -166,7 +166,7 @@ class Compiler {
     std::unordered_set<std::string> labels(tables_.labels.begin(), tables_.labels.end());
     for (size_t n = 0; n < count(); ++n) {
       tables_.deferral.push_back("SKIP");
-      if (disabled(n)) continue;
+      if (script_.IsDisabled(n)) continue;
       const std::string& c = command(n);
       if (IsInstallerSideCommand(c)) {
         if (c == "Delete Files" && !vars::IsTrue(parameter(n, 3)) && !vars::IsTrue(parameter(n, 4)))
@@ -195,7 +195,7 @@ class Compiler {
         if (!vars::ValidateExpression(parameter(n, 1))) Fail(n, kMsgExpressionSyntax);
       } else if (c == "GoTo Label") {
         std::string name = parameter(n, 1);
-        if (!labels.count(vars::UpperCase(name))) Fail(n, kMsgLabelUndefined, name);
+        if (!labels.count(platform::UpperCase(name))) Fail(n, kMsgLabelUndefined, name);
       } else if (c == "Find All Files" || c == "Check Disk Space") {
         size_t k = c == "Find All Files" ? 4 : 1;
         if (parameter(n, k).empty()) Fail(n, kMsgVariableRequired);
@@ -221,9 +221,9 @@ class Compiler {
       const std::string& c = command(n);
       if (c == "Wizard Loop") {
         inside = true;
-      } else if (c == "End") {
+      } else if (ClosesBlock(c)) {
         inside = false;
-      } else if (inside && !disabled(n) && c != "Display Dialog" && c != "Comment" && c != "Ignore") {
+      } else if (inside && !script_.IsDisabled(n) && c != "Display Dialog" && c != "Comment" && c != "Ignore") {
         Fail(n, kMsgWizardLoopContent);
       }
     }

@@ -29,7 +29,7 @@ std::vector<size_t> IdentifierIndex::Build(const std::vector<std::string>& ident
         break;
       }
       size_t other = slot.statement_plus_one - 1;
-      if (slot.hash_bits == bits && vars::EqualsIgnoreCase(identifiers[other], identifiers[n])) {
+      if (slot.hash_bits == bits && platform::EqualsIgnoreCase(identifiers[other], identifiers[n])) {
         first[n] = other;
         break;
       }
@@ -47,7 +47,7 @@ size_t IdentifierIndex::Find(const std::vector<std::string>& identifiers, std::s
     const Slot& slot = slots_[at];
     if (slot.statement_plus_one == 0) return kNone;
     size_t statement = slot.statement_plus_one - 1;
-    if (slot.hash_bits == bits && vars::EqualsIgnoreCase(identifiers[statement], name)) return statement;
+    if (slot.hash_bits == bits && platform::EqualsIgnoreCase(identifiers[statement], name)) return statement;
   }
 }
 

@@ -5,17 +5,17 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/text_case.h"
 #include "script/text_lines.h"
-#include "vars/text_case.h"
 
 namespace quillset::script {
 namespace {
 
 struct FoldedHash {
-  size_t operator()(char c) const { return static_cast<unsigned char>(vars::FoldCase(c)); }
+  size_t operator()(char c) const { return static_cast<unsigned char>(platform::UpperAscii(c)); }
 };
 struct FoldedEqual {
-  bool operator()(char a, char b) const { return vars::FoldCase(a) == vars::FoldCase(b); }
+  bool operator()(char a, char b) const { return platform::UpperAscii(a) == platform::UpperAscii(b); }
 };
 
 // Replaces every occurrence of needle in text, letters compared without regard to case. Once a
@@ -56,7 +56,7 @@ std::string LoadedScript::Parameter(std::string_view identifier, size_t k) const
   if (statement != IdentifierIndex::kNone) return StatementParameter(statement, k);
   // Not a statement's identifier: look for the line itself.
   for (size_t line = parameter_text.size(); line-- > 0;)
-    if (vars::EqualsIgnoreCase(parameter_text[line], identifier)) return LineBelow(parameter_text, line, k);
+    if (platform::EqualsIgnoreCase(parameter_text[line], identifier)) return LineBelow(parameter_text, line, k);
   return {};
 }
 
@@ -96,7 +96,7 @@ std::string LoadedScript::ExpandCompilerVariables(const std::string& text) const
 
 std::string LoadedScript::WebMediaPassword(std::string_view block) const {
   for (size_t i = 0; i + 1 < web_media_passwords.size(); i += 2) {
-    if (vars::EqualsIgnoreCase(web_media_passwords[i], block)) return web_media_passwords[i + 1];
+    if (platform::EqualsIgnoreCase(web_media_passwords[i], block)) return web_media_passwords[i + 1];
   }
   return {};
 }

@@ -13,6 +13,14 @@
 
 namespace quillset::script {
 
+// Where a setup keeps its data, the first line of section 8. Any other number reads as the
+// plain layout.
+enum MediaMode : int32_t {
+  kMediaBesideEngine = 1,      // the data folder beside the engine
+  kMediaInEngineCache = 2,     // the data lives in the engine cache; web media blocks are prepared there
+  kMediaByUninstallEntry = 3,  // the installed engine is found through the product's uninstall entry
+};
+
 struct LoadedScript {
   std::vector<std::string> commands;         // section 1, one per statement
   std::vector<std::string> identifiers;      // section 2, one per statement
@@ -25,7 +33,7 @@ struct LoadedScript {
   std::string company, contact, help_link, update_link, comments, version;  // section 6
   std::vector<std::string> web_media_passwords;   // pairs: block name, protected password
   std::vector<std::string> statement_media;       // section 7, one per statement
-  int32_t media_mode = 1;                         // section 8
+  int32_t media_mode = kMediaBesideEngine;         // section 8
   std::vector<std::string> component_definitions;
   std::string revision_code;                      // section 9
   std::vector<std::string> web_media_files;       // triples
@@ -41,6 +49,11 @@ struct LoadedScript {
   static constexpr size_t kMaxExpandedLength = size_t{1} << 16;
 
   size_t statement_count() const { return commands.size(); }
+  // A disabled statement is kept in the script but never runs, and counts for no block.
+  bool IsDisabled(size_t statement) const {
+    return statement < disabled_flags.size() && disabled_flags[statement] == kDisabledFlag;
+  }
+  static constexpr std::string_view kDisabledFlag = "C";
 
   // Parameter k of the statement with this identifier: the line k lines below the last line of
   // the parameter text that equals the identifier without regard to case. Parameter 0 is the

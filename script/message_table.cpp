@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "platform/text_case.h"
 #include "script/text_lines.h"
-#include "vars/text_case.h"
 
 namespace quillset::script {
 namespace {
@@ -172,7 +172,7 @@ void MessageTable::LoadMessageFile(std::string_view text, std::string_view user_
   ReadBlock(reader, *this);
   while (auto header = reader.Next()) {
     ReadBlock(reader, *this);
-    if (vars::EqualsIgnoreCase(*header, user_language_name)) return;
+    if (platform::EqualsIgnoreCase(*header, user_language_name)) return;
   }
 }
 
@@ -187,7 +187,7 @@ std::string MessageTable::ToMessageFile() const {
 
 uint32_t LanguageIdOfName(std::string_view name) {
   for (const Language& language : kLanguages) {
-    if (vars::EqualsIgnoreCase(language.name, name)) return language.id;
+    if (platform::EqualsIgnoreCase(language.name, name)) return language.id;
   }
   return 1033;
 }

@@ -1,9 +1,9 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/text_case.h"
 #include "script/loaded_script.h"
 #include "script/text_lines.h"
-#include "vars/text_case.h"
 
 namespace quillset::script {
 namespace {
@@ -123,9 +123,9 @@ void RestoreDollarsAndIndex(LoadedScript& script) {
   size_t next = 0;
   for (size_t i = 0; i < script.parameter_text.size(); ++i) {
     std::string& line = script.parameter_text[i];
-    if (vars::EqualsIgnoreCase(line, "$WILD_DOLLAR$") || vars::EqualsIgnoreCase(line, "$DOLLAR$")) line = "$";
+    if (platform::EqualsIgnoreCase(line, "$WILD_DOLLAR$") || platform::EqualsIgnoreCase(line, "$DOLLAR$")) line = "$";
     size_t statement = IdentifierIndex::kNone;
-    if (next < first.size() && vars::EqualsIgnoreCase(line, script.identifiers[next])) {
+    if (next < first.size() && platform::EqualsIgnoreCase(line, script.identifiers[next])) {
       statement = first[next];
     } else {
       statement = script.identifier_index.Find(script.identifiers, line);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text_case.h"
 #include "vars/integer_text.h"
 #include "vars/string_hash_table.h"
 
@@ -117,8 +118,8 @@ std::string AnsiUpper(std::string_view text) {
   std::string result(text);
   for (size_t i = 0; i < result.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(result[i]);
-    if (c >= 'a' && c <= 'z') {
-      result[i] = static_cast<char>(c - 32);
+    if (c < 0x80) {
+      result[i] = platform::UpperAscii(result[i]);
     } else if (c == 0xC3 && i + 1 < result.size()) {
       unsigned char next = static_cast<unsigned char>(result[i + 1]);
       if (next >= 0xA0 && next <= 0xBE && next != 0xB7) result[i + 1] = static_cast<char>(next - 0x20);
@@ -138,7 +139,7 @@ bool TestTexts(char mode, const std::string& left, const std::string& right) {
     case '1': return Contains(left, right);
     case '2': return left.compare(right) > 0;
     case '3': return Contains(AnsiUpper(left), AnsiUpper(right));
-    case '4': return NamesEqualIgnoringCase(left, right);
+    case '4': return platform::EqualsIgnoreCase(left, right);
     default: return false;
   }
 }

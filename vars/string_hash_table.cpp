@@ -2,27 +2,16 @@
 
 #include <cmath>
 
+#include "platform/text_case.h"
+
 namespace quillset::vars {
-namespace {
-
-unsigned char FoldCase(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-
-}  // namespace
-
 uint32_t NameHash(std::string_view name, bool case_sensitive) {
   uint32_t code = 0;
   for (unsigned char c : name) {
     code = (code << 5) | (code >> 27);
-    code ^= case_sensitive ? c : FoldCase(c);
+    code ^= case_sensitive ? c : static_cast<unsigned char>(platform::LowerAscii(static_cast<char>(c)));
   }
   return code;
-}
-
-bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 TStringHashTable::TStringHashTable(bool case_sensitive, double load_factor, size_t initial_buckets, bool fixed)
@@ -39,7 +28,7 @@ TStringHashTable::Entry* TStringHashTable::FindEntry(std::string_view name, uint
   if (buckets_.empty()) return nullptr;
   for (Entry* e = buckets_[hash % buckets_.size()].get(); e; e = e->next.get()) {
     if (e->hash != hash) continue;
-    if (case_sensitive_ ? e->name == name : NamesEqualIgnoringCase(e->name, name)) return e;
+    if (case_sensitive_ ? e->name == name : platform::EqualsIgnoreCase(e->name, name)) return e;
   }
   return nullptr;
 }

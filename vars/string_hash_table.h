@@ -25,8 +25,6 @@ class HashTableError : public std::runtime_error {
 };
 
 uint32_t NameHash(std::string_view name, bool case_sensitive);
-// Equality of A-Z without case; other bytes exact.
-bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
 
 class TStringHashTable {
  public:

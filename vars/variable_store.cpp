@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "vars/text_case.h"
+#include "platform/text_case.h"
 
 namespace quillset::vars {
 namespace {
@@ -17,13 +17,13 @@ VariableStore::VariableStore() : manager_(false, true) {}
 void VariableStore::SetOverrides(const OverrideList& overrides) {
   overrides_ = overrides;
   override_names_.clear();
-  for (const auto& pair : overrides_) override_names_.insert(vars::UpperCase(pair.first));
+  for (const auto& pair : overrides_) override_names_.insert(platform::UpperCase(pair.first));
 }
 
 void VariableStore::SetVariable(std::string_view name, std::string_view value, std::string_view context) {
   if (name.empty()) return;
   if (manager_.Exists(name) && silent() && context != kInjectOverrideCommandLine &&
-      override_names_.count(vars::UpperCase(name)) > 0)
+      override_names_.count(platform::UpperCase(name)) > 0)
     return;
   manager_.SetValue(name, value);
 }
@@ -73,7 +73,7 @@ bool IsTrue(std::string_view text) {
   if (text == "-1") return true;
   if (text.size() != 4) return false;
   return std::equal(text.begin(), text.end(), "TRUE",
-                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+                    [](char a, char b) { return platform::UpperAscii(a) == b; });
 }
 
 std::string BoolText(bool value) { return value ? "TRUE" : "FALSE"; }
@@ -105,7 +105,7 @@ std::string DecodeNewlines(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     if (text[i] == '$' && i + kMarker.size() <= text.size() &&
         std::equal(kMarker.begin(), kMarker.end(), text.begin() + i, [](char m, char c) {
-          return m == std::toupper(static_cast<unsigned char>(c));
+          return m == platform::UpperAscii(c);
         })) {
       result += "\r\n";
       i += kMarker.size();

@@ -68,7 +68,7 @@ bool WordAt(const std::string& sql, size_t at, const char* word) {
   const size_t length = std::strlen(word);
   if (at + length > sql.size()) return false;
   for (size_t i = 0; i < length; ++i)
-    if (std::toupper(static_cast<unsigned char>(sql[at + i])) != word[i]) return false;
+    if (UpperAscii(sql[at + i]) != word[i]) return false;
   return (at == 0 || !IsNameChar(sql[at - 1])) && (at + length == sql.size() || !IsNameChar(sql[at + length]));
 }
 

@@ -91,7 +91,7 @@ std::string Verb(const std::string& sql) {
   while (begin < sql.size() && std::isspace(static_cast<unsigned char>(sql[begin]))) ++begin;
   std::string verb;
   for (size_t i = begin; i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])); ++i)
-    verb += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
+    verb += UpperAscii(sql[i]);
   return verb;
 }
 

@@ -55,11 +55,11 @@ class FilesThere {
   explicit FilesThere(FileSystem& files) : files_(files) {}
   bool Has(const std::string& path) {
     const std::string folder = ExtractFilePath(path);
-    auto [names, added] = folders_.try_emplace(FoldCase(folder));
+    auto [names, added] = folders_.try_emplace(UpperCase(folder));
     if (added)
       for (const DirectoryEntry& entry : files_.ListDirectory(folder))
-        if (!entry.is_directory) names->second.insert(FoldCase(entry.name));
-    return names->second.count(FoldCase(ExtractFileName(path))) && files_.FileExists(path);
+        if (!entry.is_directory) names->second.insert(UpperCase(entry.name));
+    return names->second.count(UpperCase(ExtractFileName(path))) && files_.FileExists(path);
   }
 
  private:
@@ -96,7 +96,7 @@ bool Writes(InstallContext& context, FilesThere& there, const std::map<std::stri
 // Wildcards of the RemoveFile table: * any run, ? one character, without regard to case.
 bool Matches(const std::string& pattern, const std::string& name) {
   size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-  auto same = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); };
+  auto same = [](char a, char b) { return UpperAscii(a) == UpperAscii(b); };
   while (n < name.size()) {
     if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
       ++p;
@@ -209,7 +209,7 @@ void InstallFromCabinet(InstallContext& context, const MediaRow& media, const st
     while (entry.host.size() > 1 && entry.host.back() == '/') entry.host.pop_back();
     std::error_code error;
     for (const auto& existing : std::filesystem::directory_iterator(entry.host, error))
-      entry.names[FoldCase(existing.path().filename().string())] = existing.path().filename().string();
+      entry.names[UpperCase(existing.path().filename().string())] = existing.path().filename().string();
   }
   struct Target {
     std::string windows, host;
@@ -221,7 +221,7 @@ void InstallFromCabinet(InstallContext& context, const MediaRow& media, const st
   for (const PlannedFile* file : writes) {
     std::string folder = ExtractFilePath(file->target);
     const Folder& entry = folders.at(folder);
-    auto existing = entry.names.find(FoldCase(file->name));
+    auto existing = entry.names.find(UpperCase(file->name));
     std::string name = existing == entry.names.end() ? file->name : existing->second;
     Target target{folder + name, entry.host + "/" + name, existing != entry.names.end()};
     if (target.exists) {

@@ -63,11 +63,11 @@ std::optional<RegistryPlace> PlaceOf(const InstallContext& context, int root, co
 // beneath it later: whichever of them goes last takes it away, whatever the order of removal.
 void ShareKeysOfOthers(InstallContext& context, const std::string& component, const RegistryPlace& place) {
   const std::string root = std::to_string(static_cast<int>(place.root)), view = std::to_string(place.view);
-  const std::string folded = FoldCase(place.key);
+  const std::string folded = UpperCase(place.key);
   for (const ProductRecord& other : context.others)
     for (const InstalledItem& item : other.items) {
       if (item.size() < 5 || item[0] != "RegistryKey" || item[2] != root || item[3] != view) continue;
-      const std::string key = FoldCase(item[4]);
+      const std::string key = UpperCase(item[4]);
       if (folded == key || folded.rfind(key + "\\", 0) == 0)
         context.added.push_back({"RegistryKey", component, root, view, item[4]});
     }

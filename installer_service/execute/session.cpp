@@ -11,9 +11,7 @@
 namespace quillset::installer_service {
 
 std::string ReinstallMode(const Properties& properties) {
-  std::string mode = properties.Find("REINSTALLMODE").value_or("omus");
-  for (char& letter : mode) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-  return mode;
+  return LowerCase(properties.Find("REINSTALLMODE").value_or("omus"));
 }
 
 std::optional<std::string> Properties::Find(const std::string& name) const {

@@ -10,12 +10,6 @@ namespace quillset::installer_service {
 
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 std::string Trim(const std::string& text) {
   size_t begin = text.find_first_not_of(" \t\r");
@@ -104,7 +98,7 @@ std::string IniSet(const std::string& text, const std::string& section, const st
   size_t at = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = Trim(lines[i]);
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']' && SameText(line.substr(1, line.size() - 2), section)) {
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']' && EqualsIgnoreCase(line.substr(1, line.size() - 2), section)) {
       at = i;
       break;
     }
@@ -119,7 +113,7 @@ std::string IniSet(const std::string& text, const std::string& section, const st
     std::string line = Trim(lines[end]);
     if (!line.empty() && line.front() == '[') break;
     size_t equals = line.find('=');
-    if (equals != std::string::npos && SameText(Trim(line.substr(0, equals)), key)) {
+    if (equals != std::string::npos && EqualsIgnoreCase(Trim(line.substr(0, equals)), key)) {
       if (!create_only) lines[end] = key + "=" + value;
       return Joined(lines);
     }
@@ -136,12 +130,12 @@ std::string IniRemove(const std::string& text, const std::string& section, const
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = Trim(lines[i]);
     if (!line.empty() && line.front() == '[') {
-      inside = line.back() == ']' && SameText(line.substr(1, line.size() - 2), section);
+      inside = line.back() == ']' && EqualsIgnoreCase(line.substr(1, line.size() - 2), section);
       if (inside) header = i;
       continue;
     }
     size_t equals = line.find('=');
-    if (inside && equals != std::string::npos && SameText(Trim(line.substr(0, equals)), key) &&
+    if (inside && equals != std::string::npos && EqualsIgnoreCase(Trim(line.substr(0, equals)), key) &&
         Trim(line.substr(equals + 1)) == value) {
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
       break;

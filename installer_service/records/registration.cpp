@@ -47,7 +47,7 @@ std::optional<std::string> NormalizeProductCode(const std::string& code) {
     char& c = upper[i];
     bool dash = i == 9 || i == 14 || i == 19 || i == 24;
     if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    c = UpperAscii(c);
   }
   return upper;
 }

@@ -23,7 +23,7 @@ ScriptAction PlanUninstallEntry(InstallContext& context, const std::string& prod
   // (the setup engine among them) read and write the product's entry.
   RegistryPlace place{PerMachine(context.session) ? RootKey::kLocalMachine : RootKey::kCurrentUser,
                       Is64BitPackage(context.session) ? kKeyWow64_64Key : kKeyWow64_32Key,
-                      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product_code};
+                      kUninstallKey + product_code};
   std::vector<RegistryValue> values = {
       {"DisplayName", kRegSz, p.Get("ProductName")},
       {"DisplayVersion", kRegSz, p.Get("ProductVersion")},

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/text_case.h"
+
 namespace quillset::platform::posix {
 
 namespace {
@@ -41,8 +43,7 @@ std::string Trim(const std::string& text) {
 }
 
 std::optional<bool> ParseBool(const std::string& text) {
-  std::string upper;
-  for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = UpperCase(text);
   if (upper == "TRUE" || upper == "1") return true;
   if (upper == "FALSE" || upper == "0") return false;
   return std::nullopt;
@@ -87,8 +88,7 @@ MachineFacts HostFacts() {
     // A NetBIOS-style name: the first label, upper case, at most 15 characters.
     std::string name(host);
     name = name.substr(0, name.find('.')).substr(0, 15);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    facts.computer = name;
+    facts.computer = UpperCase(name);
   }
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(variable);

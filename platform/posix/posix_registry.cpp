@@ -1,6 +1,6 @@
 #include "platform/posix/posix_registry.h"
 
-#include "platform/posix/paths/windows_path.h"
+#include "platform/text_case.h"
 
 namespace quillset::platform::posix {
 
@@ -120,8 +120,8 @@ int32_t PosixRegistry::Locate(RootKey root, const std::string& subkey, uint32_t 
     case RootKey::kLocalMachine:
       target->hive = &local_machine_;
       target->machine = true;
-      if (view32 && !names.empty() && FoldCase(names[0]) == "SOFTWARE" &&
-          (names.size() < 2 || FoldCase(names[1]) != "WOW6432NODE"))
+      if (view32 && !names.empty() && UpperCase(names[0]) == "SOFTWARE" &&
+          (names.size() < 2 || UpperCase(names[1]) != "WOW6432NODE"))
         names.insert(names.begin() + 1, "Wow6432Node");
       break;
     case RootKey::kCurrentUser:
@@ -133,10 +133,10 @@ int32_t PosixRegistry::Locate(RootKey root, const std::string& subkey, uint32_t 
       break;
     case RootKey::kUsers:
       if (names.empty()) break;
-      if (FoldCase(names[0]) == ".DEFAULT") {
+      if (UpperCase(names[0]) == ".DEFAULT") {
         target->hive = &default_user_;
         target->machine = true;
-      } else if (FoldCase(names[0]) == FoldCase(user_key_)) {
+      } else if (UpperCase(names[0]) == UpperCase(user_key_)) {
         target->hive = &current_user_;
       } else {
         return kRegFileNotFound;

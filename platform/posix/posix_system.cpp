@@ -13,6 +13,7 @@
 
 #include "platform/posix/temp_folder.h"
 #include "platform/posix/windows_text.h"
+#include "platform/text_case.h"
 
 extern char** environ;
 
@@ -68,10 +69,10 @@ bool PosixSystem::SetCurrentDirectory(const std::string& path) {
 std::optional<std::string> PosixSystem::GetEnvironmentVariable(const std::string& name) {
   if (const char* value = std::getenv(name.c_str())) return std::string(value);
   // Windows names variables without regard to case.
-  std::string wanted = FoldCase(name) + "=";
+  std::string wanted = UpperCase(name) + "=";
   for (char** entry = environ; *entry; ++entry) {
     std::string text = *entry;
-    if (text.size() >= wanted.size() && FoldCase(text.substr(0, wanted.size())) == wanted)
+    if (text.size() >= wanted.size() && UpperCase(text.substr(0, wanted.size())) == wanted)
       return text.substr(wanted.size());
   }
   return std::nullopt;

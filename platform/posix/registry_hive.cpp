@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/posix/paths/windows_path.h"
 #include "platform/posix/sqlite_db.h"
+#include "platform/text_case.h"
 
 namespace quillset::platform::posix {
 
@@ -94,7 +94,7 @@ std::optional<Hive::KeyId> Hive::FindLocked(const std::vector<std::string>& path
   KeyId id = kRoot;
   for (const auto& name : path) {
     Statement find(db_, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
-    find.Bind(1, id).Bind(2, FoldCase(name));
+    find.Bind(1, id).Bind(2, UpperCase(name));
     if (!find.Step()) return std::nullopt;
     id = find.Int(0);
   }
@@ -105,13 +105,13 @@ Hive::KeyId Hive::CreateLocked(const std::vector<std::string>& path) {
   KeyId id = kRoot;
   for (const auto& name : path) {
     Statement find(db_, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
-    find.Bind(1, id).Bind(2, FoldCase(name));
+    find.Bind(1, id).Bind(2, UpperCase(name));
     if (find.Step()) {
       id = find.Int(0);
       continue;
     }
     Statement insert(db_, "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)");
-    insert.Bind(1, id).Bind(2, name).Bind(3, FoldCase(name)).Run();
+    insert.Bind(1, id).Bind(2, name).Bind(3, UpperCase(name)).Run();
     id = sqlite3_last_insert_rowid(db_);
   }
   return id;
@@ -129,7 +129,7 @@ void Hive::SetValueLocked(KeyId key, const RegistryValue& value) {
   Statement upsert(db_,
                    "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
                    " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
-  upsert.Bind(1, key).Bind(2, value.name).Bind(3, FoldCase(value.name)).Bind(4, int64_t{value.type});
+  upsert.Bind(1, key).Bind(2, value.name).Bind(3, UpperCase(value.name)).Bind(4, int64_t{value.type});
   upsert.BindBlob(5, value.data).Run();
 }
 
@@ -159,7 +159,7 @@ std::optional<RegistryValue> Hive::GetValue(KeyId key, const std::string& name) 
   std::lock_guard lock(mutex_);
   if (!Open()) return std::nullopt;
   Statement find(db_, "SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
-  find.Bind(1, key).Bind(2, FoldCase(name));
+  find.Bind(1, key).Bind(2, UpperCase(name));
   if (!find.Step()) return std::nullopt;
   return RegistryValue{find.Text(0), static_cast<uint32_t>(find.Int(1)), find.Text(2)};
 }
@@ -178,7 +178,7 @@ bool Hive::DeleteValue(KeyId key, const std::string& name) {
   std::lock_guard lock(mutex_);
   OpenForWriting();
   Statement erase(db_, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
-  erase.Bind(1, key).Bind(2, FoldCase(name)).Run();
+  erase.Bind(1, key).Bind(2, UpperCase(name)).Run();
   return sqlite3_changes(db_) > 0;
 }
 

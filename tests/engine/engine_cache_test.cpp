@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/uninstall_entry.h"
 #include "engine/bootstrap.h"
 #include "engine/cache_files.h"
 #include "engine/cache_paths.h"
@@ -39,7 +40,7 @@ class FakeInstaller : public platform::Installer {
     functions_.MsiQueryProductStateA = [this](platform::LPCSTR) { return state; };
     functions_.MsiGetProductInfoA = [this](platform::LPCSTR, platform::LPCSTR attribute, platform::LPSTR buffer,
                                            platform::DWORD* size) -> platform::UINT {
-      if (std::strcmp(attribute, "PackageCode") != 0 || *size <= package_code.size()) return 1605;
+      if (std::strcmp(attribute, "PackageCode") != 0 || *size <= package_code.size()) return platform::msi::kErrorUnknownProduct;
       std::memcpy(buffer, package_code.c_str(), package_code.size() + 1);
       *size = static_cast<platform::DWORD>(package_code.size());
       return 0;
@@ -79,7 +80,7 @@ struct Machine {
     ASSERT_TRUE(platform::WriteWholeFile(*files, path, text)) << path;
   }
   std::string Value(platform::RootKey root, const std::string& key, const std::string& name) {
-    return ReadRegistryString(platform->registry, root, key, name);
+    return platform::ReadRegistryString(platform->registry, root, key, name);
   }
   std::string LocalAppData() { return platform->system.SpecialFolderPath(platform::SpecialFolder::kLocalAppData); }
 
@@ -199,14 +200,14 @@ TEST(EngineCache, InstallationWritesTheCacheThatMaintenanceReadsBackAndRemovalTa
             platform::kAttributeHidden | platform::kAttributeCompressed);
 
   const auto user = platform::RootKey::kCurrentUser;
-  const std::string entry = std::string(kUninstallKey) + "Demo";
+  const std::string entry = std::string(platform::kUninstallKey) + "Demo";
   EXPECT_EQ(m.Value(user, entry, "UninstallString"), "\"" + cache + "setup.exe\" REMOVE=TRUE MODIFY=FALSE");
   EXPECT_EQ(m.Value(user, entry, "ModifyPath"), cache + "setup.exe");
   EXPECT_EQ(m.Value(user, entry, "DisplayName"), "Demo");
   EXPECT_EQ(m.Value(user, entry, "Publisher"), "Orvandel Demo Co");
   EXPECT_EQ(m.Value(user, entry, "Contact"), "Ann Example");
   EXPECT_EQ(m.Value(user, entry, "InstallLocation"), "C:\\Demo\\");
-  EXPECT_EQ(m.Value(user, std::string(kUninstallKey) + kProduct, "UninstallString"), cache + "setup.exe");
+  EXPECT_EQ(m.Value(user, std::string(platform::kUninstallKey) + kProduct, "UninstallString"), cache + "setup.exe");
   EXPECT_EQ(m.Value(user, std::string(kIdentityKey) + kProduct, ""), cache);
   EXPECT_EQ(m.Value(platform::RootKey::kLocalMachine, entry, "DisplayName"), "");
 
@@ -430,7 +431,7 @@ TEST(EngineCache, PatchBuildReadsTheDataOfTheUninstallEntrysFolder) {
   m.Write(installed + "setup.dat", "Program\r\n$\r\nTRUE\r\n$\r\n$\r\n$\r\n$\r\n$\r\nC:\\P\\\r\nFALSE\r\nM\r\n\r\nK\r\nv\r\n");
   m.Write(installed + "setup.par", "AX\r\nTRUE\r\n");
   std::unique_ptr<platform::RegistryKey> key;
-  m.platform->registry.CreateKey(platform::RootKey::kCurrentUser, std::string(kUninstallKey) + "Demo",
+  m.platform->registry.CreateKey(platform::RootKey::kCurrentUser, std::string(platform::kUninstallKey) + "Demo",
                                  platform::kKeyWrite, &key);
   key->SetValue({"UninstallString", platform::kRegSz, "\"" + installed + "setup.exe\" REMOVE=TRUE MODIFY=FALSE"});
   auto e = StartedEngine(m, kMedia);

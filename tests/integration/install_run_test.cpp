@@ -131,7 +131,7 @@ class ProductLife : public ::testing::Test {
   // A value of a product's uninstall entry, as the list of installed programs reads it.
   // The per-user entry, or when there is none the per-machine one.
   std::string UninstallValue(const std::string& name, const std::string& title = "Test Product") {
-    const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title;
+    const std::string key = platform::kUninstallKey + title;
     std::string value = MachineValue(key, name, platform::RootKey::kCurrentUser);
     return value.empty() ? MachineValue(key, name) : value;
   }

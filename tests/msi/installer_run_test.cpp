@@ -138,7 +138,7 @@ class InstallerRunTest : public ::testing::Test {
 };
 
 TEST_F(InstallerRunTest, InstallsThenRemovesThroughTheService) {
-  ASSERT_EQ(run_.Run(inputs_, ""), 1) << run_.outputs().result_message;
+  ASSERT_EQ(run_.Run(inputs_, ""), InstallerOutcome::kComplete) << run_.outputs().result_message;
   EXPECT_EQ(fs::path(prefix_ / "drive_c/Program Files (x86)/Runner/main.txt").filename(), "main.txt");
   EXPECT_TRUE(fs::exists(prefix_ / "drive_c/Program Files (x86)/Runner/main.txt"));
   EXPECT_EQ(platform().installer.Bind()->MsiQueryProductStateA(kProduct), platform::msi::kStateDefault);
@@ -153,7 +153,7 @@ TEST_F(InstallerRunTest, InstallsThenRemovesThroughTheService) {
   EXPECT_EQ(trace_[11], "*** GUID ***");
 
   inputs_.install = false;
-  ASSERT_EQ(run_.Run(inputs_, ""), 1) << run_.outputs().result_message;
+  ASSERT_EQ(run_.Run(inputs_, ""), InstallerOutcome::kComplete) << run_.outputs().result_message;
   EXPECT_EQ(run_.last_command_line().substr(0, 11), "REMOVE=ALL ");
   EXPECT_FALSE(fs::exists(prefix_ / "drive_c/Program Files (x86)/Runner/main.txt"));
   EXPECT_EQ(platform().installer.Bind()->MsiQueryProductStateA(kProduct), platform::msi::kStateUnknown);
@@ -168,7 +168,7 @@ TEST_F(InstallerRunTest, TheLogFolderIsMadeForTheInstallersLog) {
 
 TEST_F(InstallerRunTest, ACancelBeforeTheInstallerSkipsIt) {
   inputs_.apply_pending_properties = [this] { variables_.SetVariable(ui::kCancelledVariable, "TRUE", "test"); };
-  EXPECT_EQ(run_.Run(inputs_, ""), 0);
+  EXPECT_EQ(run_.Run(inputs_, ""), InstallerOutcome::kCancel);
   EXPECT_TRUE(trace_.empty());
   EXPECT_FALSE(fs::exists(prefix_ / "drive_c/Program Files (x86)/Runner/main.txt"));
   EXPECT_FALSE(fs::exists(ExchangeFile()));
@@ -176,9 +176,10 @@ TEST_F(InstallerRunTest, ACancelBeforeTheInstallerSkipsIt) {
 
 TEST_F(InstallerRunTest, AFailureCarriesTheSystemText) {
   testing::WriteFile(prefix_ / "drive_c/setup/runner.msi", "no package");
-  EXPECT_EQ(run_.Run(inputs_, ""), -1);
+  EXPECT_EQ(run_.Run(inputs_, ""), InstallerOutcome::kError);
   const platform::UINT code = run_.outputs().result_code;
-  EXPECT_TRUE(code == 1619 || code == 1620) << code;
+  EXPECT_TRUE(code == platform::msi::kErrorInstallPackageOpenFailed || code == platform::msi::kErrorInstallPackageInvalid)
+      << code;
   EXPECT_EQ(run_.outputs().result_message, InstallerResultText(code));
   EXPECT_FALSE(fs::exists(ExchangeFile()));
 }
@@ -210,11 +211,57 @@ TEST_F(InstallerRunTest, ABusyInstallerIsWaitedForWithDots) {
   platform::Platform waiting{real.files, real.system, real.registry, real.dialogs, real.libraries, real.http,
                              real.processes, busy};
   InstallerRun run(waiting, variables_, progress_, messages_, state_);
-  EXPECT_EQ(run.Run(inputs_, ""), 1) << run.outputs().result_message;
+  EXPECT_EQ(run.Run(inputs_, ""), InstallerOutcome::kComplete) << run.outputs().result_message;
   ASSERT_EQ(busy.texts.size(), 3u);
   EXPECT_EQ(busy.texts[1], "Windows Installer.");
   EXPECT_EQ(busy.texts[2], "Windows Installer..");
   EXPECT_TRUE(fs::exists(prefix_ / "drive_c/Program Files (x86)/Runner/main.txt"));
+}
+
+// Records how the run sets up the installer's interface and log.
+class Recording : public platform::Installer {
+ public:
+  explicit Recording(platform::Installer& real) : table_(*real.Bind()) {
+    auto enable_log = table_.MsiEnableLogA;
+    table_.MsiEnableLogA = [this, enable_log](platform::DWORD mode, platform::LPCSTR file, platform::DWORD attributes) {
+      log_mode = mode;
+      log_attributes = attributes;
+      return enable_log ? enable_log(mode, file, attributes) : platform::msi::kSuccess;
+    };
+    auto internal_ui = table_.MsiSetInternalUI;
+    table_.MsiSetInternalUI = [this, internal_ui](platform::UINT level, void** window) {
+      ui_level = level;
+      return internal_ui(level, window);
+    };
+    auto external_ui = table_.MsiSetExternalUIA;
+    table_.MsiSetExternalUIA = [this, external_ui](platform::INSTALLUI_HANDLERA handler, platform::DWORD filter,
+                                                   void* context) {
+      message_filter = filter;
+      return external_ui(handler, filter, context);
+    };
+  }
+  platform::InstallerFunctions* Bind() override { return &table_; }
+  platform::DWORD log_mode = 0, log_attributes = 0, message_filter = 0;
+  platform::UINT ui_level = 0;
+
+ private:
+  platform::InstallerFunctions table_;
+};
+
+// The values the installer is known to take for: everything but files in use, verbose, with
+// extra debugging; appended and flushed line by line; no interface of its own but source
+// resolution; and the handler seeing every message but files in use.
+TEST_F(InstallerRunTest, TheInstallerLogsVerboselyAndLeavesItsMessagesToTheHandler) {
+  platform::Platform& real = platform();
+  Recording recording(real.installer);
+  platform::Platform recorded{real.files, real.system, real.registry, real.dialogs, real.libraries, real.http,
+                              real.processes, recording};
+  InstallerRun run(recorded, variables_, progress_, messages_, state_);
+  ASSERT_EQ(run.Run(inputs_, ""), InstallerOutcome::kComplete) << run.outputs().result_message;
+  EXPECT_EQ(recording.log_mode, 0x3FDFu);
+  EXPECT_EQ(recording.log_attributes, 3u);
+  EXPECT_EQ(recording.ui_level, 258u);
+  EXPECT_EQ(recording.message_filter, 0x7FDFu);
 }
 
 }  // namespace

@@ -27,8 +27,4 @@ std::optional<size_t> FixedParameterCount(std::string_view command, bool plugin)
   return found->second;
 }
 
-bool OpensBlock(std::string_view command) { return command == "If" || command == "Wizard Loop"; }
-
-bool ContinuesBlock(std::string_view command) { return command == "Else" || command == "Else If"; }
-
 }  // namespace quillset::build

@@ -12,8 +12,4 @@ bool IsInstallerSide(std::string_view command);
 // The fixed parameter count of a command, or nullopt when any count is fine.
 std::optional<size_t> FixedParameterCount(std::string_view command, bool plugin);
 
-// Commands that open a block closed by "End", and those that continue one.
-bool OpensBlock(std::string_view command);
-bool ContinuesBlock(std::string_view command);
-
 }  // namespace quillset::build

@@ -1,5 +1,6 @@
 #include "tools/build/project_writer.h"
 
+#include "script/block_structure.h"
 #include "tools/build/command_table.h"
 #include "tools/build/text_tokens.h"
 
@@ -110,12 +111,12 @@ std::string WriteProject(const Project& project, const std::string& heading_comm
   for (const Statement& statement : project.statements) {
     const std::string& command = statement.disabled ? std::string() : statement.command;
     int indent = depth;
-    if (command == "End" && depth > 0)
+    if (script::ClosesBlock(command) && depth > 0)
       indent = --depth;
-    else if (ContinuesBlock(command) && depth > 0)
+    else if (script::ContinuesBlock(command) && depth > 0)
       indent = depth - 1;
     w.Raw(StatementLine(statement, indent));
-    if (OpensBlock(command)) ++depth;
+    if (script::OpensBlock(command)) ++depth;
   }
   return w.Take();
 }

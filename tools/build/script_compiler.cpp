@@ -4,17 +4,14 @@
 #include <set>
 #include <vector>
 
+#include "platform/text_case.h"
+#include "script/block_structure.h"
+#include "script/loaded_script.h"
 #include "tools/build/build_error.h"
 #include "tools/build/command_table.h"
 
 namespace quillset::build {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 void CheckParameterCount(const Project& project, const Statement& statement) {
   bool plugin = std::find(project.plugin_commands.begin(), project.plugin_commands.end(),
@@ -30,9 +27,9 @@ void CheckBlocks(const Project& project) {
   std::vector<const Statement*> open;
   for (const Statement& statement : project.statements) {
     if (statement.disabled) continue;
-    if (OpensBlock(statement.command)) {
+    if (script::OpensBlock(statement.command)) {
       open.push_back(&statement);
-    } else if (statement.command == "End") {
+    } else if (script::ClosesBlock(statement.command)) {
       if (open.empty()) throw BuildError(project.file, statement.line, "this End closes no block");
       open.pop_back();
     }
@@ -46,10 +43,10 @@ void CheckBlocks(const Project& project) {
 void CollectFixed(const Project& project, std::set<std::string>& identifiers,
                   std::set<std::string>& headers) {
   for (const Statement& statement : project.statements) {
-    if (statement.identifier && !identifiers.insert(Upper(*statement.identifier)).second)
+    if (statement.identifier && !identifiers.insert(platform::UpperCase(*statement.identifier)).second)
       throw BuildError(project.file, statement.line,
                        "identifier " + *statement.identifier + " is used twice");
-    if (statement.header && !headers.insert(Upper(*statement.header)).second)
+    if (statement.header && !headers.insert(platform::UpperCase(*statement.header)).second)
       throw BuildError(project.file, statement.line,
                        "command header " + *statement.header + " is used twice");
   }
@@ -58,7 +55,7 @@ void CollectFixed(const Project& project, std::set<std::string>& identifiers,
 std::string Fresh(std::set<std::string>& used, const auto& draw) {
   for (;;) {
     std::string candidate = draw();
-    if (used.insert(Upper(candidate)).second) return candidate;
+    if (used.insert(platform::UpperCase(candidate)).second) return candidate;
   }
 }
 
@@ -105,7 +102,7 @@ std::string CompileScript(const Project& project, IdentitySource& identities) {
   }
   EndSection(lines);
   for (const Statement& statement : project.statements)
-    lines.push_back(statement.disabled ? "C" : "");
+    lines.emplace_back(statement.disabled ? script::LoadedScript::kDisabledFlag : "");
   EndSection(lines);
 
   lines.push_back(project.product_code.value_or(identities.Guid()));

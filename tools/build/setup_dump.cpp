@@ -6,18 +6,13 @@
 #include <map>
 #include <sstream>
 
+#include "platform/text_case.h"
 #include "script/image_locator.h"
 #include "tools/build/build_error.h"
 
 namespace quillset::build {
 namespace fs = std::filesystem;
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 std::string At(const std::vector<std::string>& list, size_t n) {
   return n < list.size() ? list[n] : std::string();
@@ -28,10 +23,10 @@ std::string At(const std::vector<std::string>& list, size_t n) {
 std::vector<std::vector<std::string>> SplitRecords(const script::LoadedScript& script) {
   std::map<std::string, size_t> wanted;  // upper-cased identifier -> statement
   for (size_t n = 0; n < script.statement_count(); ++n)
-    wanted.emplace(Upper(At(script.identifiers, n)), n);
+    wanted.emplace(platform::UpperCase(At(script.identifiers, n)), n);
   std::map<size_t, size_t> start_of;  // statement -> line of its record
   for (size_t line = 0; line < script.parameter_text.size(); ++line) {
-    auto found = wanted.find(Upper(script.parameter_text[line]));
+    auto found = wanted.find(platform::UpperCase(script.parameter_text[line]));
     if (found != wanted.end()) start_of[found->second] = line;
   }
   std::vector<size_t> starts;
@@ -106,7 +101,7 @@ Project ProjectFromScript(const script::LoadedScript& script, const std::string&
     std::string header = script.CommandHeader(n);
     if (!header.empty()) statement.header = header;
     statement.media = At(script.statement_media, n);
-    statement.disabled = At(script.disabled_flags, n) == "C";
+    statement.disabled = script.IsDisabled(n);
     project.statements.push_back(std::move(statement));
   }
   return project;

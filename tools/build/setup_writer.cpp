@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/text_case.h"
 #include "tools/build/build_error.h"
 
 namespace quillset::build {
@@ -17,10 +18,7 @@ std::string ShellQuote(const std::string& text) {
 }
 
 std::string LowerExtension(const fs::path& path) {
-  std::string extension = path.extension().string();
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension;
+  return platform::LowerCase(path.extension().string());
 }
 
 void Copy(const fs::path& from, const fs::path& to) {

@@ -1,16 +1,12 @@
 #include "tools/msiexec/msiexec_command.h"
 
-#include <cctype>
 #include <ostream>
+
+#include "platform/text_case.h"
 
 namespace quillset::msiexec {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool IsSwitch(const std::string& argument) { return argument.size() > 1 && (argument[0] == '/' || argument[0] == '-'); }
 
@@ -24,11 +20,16 @@ std::string Quoted(const std::string& assignment) {
   return quoted + "\"";
 }
 
+// The log mode of "*" and of no letters: every message but the files-in-use questions, without
+// the verbose and extra debugging output.
+constexpr platform::DWORD kDefaultLogMode =
+    (platform::msi::kLogModeVerbose - 1) & ~platform::msi::FilterBit(platform::msi::kMessageFilesInUse);
+
 // The log mode of msiexec's letters.
 bool LogMode(const std::string& letters, platform::DWORD& mode, platform::DWORD& attributes) {
   using namespace platform::msi;
   for (char letter : letters) {
-    switch (std::tolower(static_cast<unsigned char>(letter))) {
+    switch (platform::LowerAscii(letter)) {
       case 'm': mode |= FilterBit(kMessageFatalExit); break;
       case 'e': mode |= FilterBit(kMessageError); break;
       case 'w': mode |= FilterBit(kMessageWarning); break;
@@ -39,15 +40,15 @@ bool LogMode(const std::string& letters, platform::DWORD& mode, platform::DWORD&
       case 'r': mode |= FilterBit(kMessageActionData); break;
       case 'c': mode |= FilterBit(kMessageCommonData); break;
       case 'p': mode |= FilterBit(kMessageProgress); break;  // the property dump
-      case 'v': mode |= FilterBit(kMessageInitialize); break;  // verbose
-      case 'x': mode |= FilterBit(kMessageTerminate); break;   // extra debugging
-      case '*': mode |= 0x0FFF & ~FilterBit(kMessageFilesInUse); break;
+      case 'v': mode |= kLogModeVerbose; break;
+      case 'x': mode |= kLogModeExtraDebug; break;
+      case '*': mode |= kDefaultLogMode; break;
       case '+': attributes |= kLogAttributesAppend; break;
       case '!': attributes |= kLogAttributesFlushEachLine; break;
       default: return false;
     }
   }
-  if (mode == 0) mode = 0x0FFF & ~FilterBit(kMessageFilesInUse);
+  if (mode == 0) mode = kDefaultLogMode;
   return true;
 }
 
@@ -77,7 +78,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
       options.properties += (options.properties.empty() ? "" : " ") + Quoted(argument);
       continue;
     }
-    std::string name = Lower(argument.substr(1));
+    std::string name = platform::LowerCase(argument.substr(1));
     if (name == "i" || name == "package" || name == "x" || name == "uninstall") {
       if (i + 1 >= arguments.size()) {
         error = argument + " needs a package";

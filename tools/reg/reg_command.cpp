@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/posix/paths/windows_path.h"
+#include "platform/text_case.h"
 #include "tools/reg/reg_file.h"
 
 namespace quillset::reg {
@@ -18,7 +18,7 @@ namespace {
 using platform::RegistryKey;
 using platform::RegistryValue;
 using platform::RootKey;
-using platform::posix::FoldCase;
+using platform::UpperCase;
 
 const char* const kSuccess = "The operation completed successfully.";
 const char* const kNotFound = "ERROR: The system was unable to find the specified registry key or value.";
@@ -46,7 +46,7 @@ KeyName ParseKeyName(const std::string& text) {
       {"HKCC", "HKEY_CURRENT_CONFIG", RootKey::kCurrentConfig},
   };
   size_t slash = text.find('\\');
-  std::string root = FoldCase(text.substr(0, slash));
+  std::string root = UpperCase(text.substr(0, slash));
   std::string subkey = slash == std::string::npos ? "" : text.substr(slash + 1);
   while (!subkey.empty() && subkey.back() == '\\') subkey.pop_back();
   for (const auto& entry : kRoots)
@@ -136,7 +136,7 @@ std::string CommandLineData(uint32_t type, const std::string& data, char separat
       if (digits.empty()) throw Failure("ERROR: Invalid number: \"" + data + "\".");
       for (char c : digits) {
         int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                    : hex && std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(c) - 'a' + 10 : -1;
+                    : hex && std::isxdigit(static_cast<unsigned char>(c)) ? platform::LowerAscii(c) - 'a' + 10 : -1;
         uint64_t base = hex ? 16 : 10;
         if (digit < 0 || number > (limit - static_cast<uint64_t>(digit)) / base)
           throw Failure("ERROR: Invalid number: \"" + data + "\".");
@@ -189,7 +189,7 @@ Switches ParseSwitches(const std::vector<std::string>& arguments) {
   Switches switches;
   for (size_t i = 1; i < arguments.size(); ++i) {
     std::string argument = arguments[i];
-    std::string folded = FoldCase(argument);
+    std::string folded = UpperCase(argument);
     auto next = [&]() -> std::string {
       if (i + 1 >= arguments.size()) throw Failure("ERROR: Invalid syntax: " + argument + " needs a value.");
       return arguments[++i];
@@ -201,12 +201,12 @@ Switches ParseSwitches(const std::vector<std::string>& arguments) {
     } else if (folded == "/VA") {
       switches.all_values = true;
     } else if (folded == "/S") {
-      if (FoldCase(arguments[0]) == "ADD") switches.separator = next();
+      if (UpperCase(arguments[0]) == "ADD") switches.separator = next();
       else switches.recurse = true;
     } else if (folded == "/F" || folded == "/Y") {
       switches.force = true;
     } else if (folded == "/T") {
-      switches.type = FoldCase(next());
+      switches.type = UpperCase(next());
     } else if (folded == "/D") {
       switches.data = next();
     } else if (folded == "/REG:32") {
@@ -399,7 +399,7 @@ class Command {
     console_.out << question << std::flush;
     std::string answer;
     std::getline(console_.in, answer);
-    answer = FoldCase(answer);
+    answer = UpperCase(answer);
     return answer == "Y" || answer == "YES";
   }
 
@@ -433,7 +433,7 @@ int RunReg(const std::vector<std::string>& arguments, platform::Registry& regist
   }
   try {
     Command command(registry, console, ParseSwitches(arguments));
-    std::string verb = FoldCase(arguments[0]);
+    std::string verb = UpperCase(arguments[0]);
     if (verb == "QUERY") return command.Query();
     if (verb == "ADD") return command.Add();
     if (verb == "DELETE") return command.Delete();

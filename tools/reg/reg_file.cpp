@@ -1,9 +1,9 @@
 #include "tools/reg/reg_file.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "platform/posix/windows_text.h"
+#include "platform/text_case.h"
 
 namespace quillset::reg {
 
@@ -203,8 +203,7 @@ class Parser {
       if (!TrimLeft(data.substr(end)).empty()) Fail(n, "text after the closing quote");
       return entry;
     }
-    std::string lower;
-    for (char c : data) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = platform::LowerCase(data);
     if (lower.rfind("dword:", 0) == 0) {
       std::string digits = data.substr(6);
       if (digits.empty() || digits.size() > 8) Fail(n, "a dword needs 1 to 8 hex digits");

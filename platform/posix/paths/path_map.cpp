@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/text_case.h"
+
 namespace quillset::platform::posix {
 
 namespace {
@@ -42,14 +44,14 @@ bool Exists(const std::string& path) {
 std::optional<std::string> FindFolded(const std::string& folder, const std::string& name) {
   // A name without letters has no other spelling: its exact lookup has answered already, and
   // a folder that fills with numbered names is not read once per name.
-  if (std::none_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+  if (std::none_of(name.begin(), name.end(), IsAsciiLetter))
     return std::nullopt;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return std::nullopt;
-  std::string wanted = FoldCase(name);
+  std::string wanted = UpperCase(name);
   std::optional<std::string> found;
   while (dirent* entry = readdir(dir)) {
-    if (FoldCase(entry->d_name) == wanted) {
+    if (UpperCase(entry->d_name) == wanted) {
       found = entry->d_name;
       break;
     }

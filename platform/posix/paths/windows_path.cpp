@@ -1,6 +1,6 @@
 #include "platform/posix/paths/windows_path.h"
 
-#include <cctype>
+#include "platform/text_case.h"
 
 namespace quillset::platform::posix {
 
@@ -49,8 +49,8 @@ std::optional<WindowsPath> ResolveWindowsPath(const std::string& path, const Win
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return std::nullopt;  // UNC
   WindowsPath result;
   std::string rest;
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-    result.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
+    result.drive = UpperAscii(path[0]);
     rest = path.substr(2);
     // "D:name" is relative to the current folder of D:, which is its root unless D: is current.
     bool rooted = !rest.empty() && IsSeparator(rest[0]);
@@ -64,13 +64,6 @@ std::optional<WindowsPath> ResolveWindowsPath(const std::string& path, const Win
   }
   if (!Append(result, rest)) return std::nullopt;
   return result;
-}
-
-std::string FoldCase(const std::string& text) {
-  std::string folded = text;
-  for (char& c : folded)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return folded;
 }
 
 }  // namespace quillset::platform::posix

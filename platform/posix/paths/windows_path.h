@@ -19,7 +19,4 @@ struct WindowsPath {
 // and device paths, names with characters Windows forbids. current must be absolute.
 std::optional<WindowsPath> ResolveWindowsPath(const std::string& path, const WindowsPath& current);
 
-// Upper-cases ASCII letters: the case rule of file, key and value names.
-std::string FoldCase(const std::string& text);
-
 }  // namespace quillset::platform::posix
