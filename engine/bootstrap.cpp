@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/predefined_variables.h"
 #include "platform/win_path.h"
+#include "platform/text_case.h"
 #include "vars/text_case.h"
 
 namespace quillset::engine {
@@ -135,7 +136,7 @@ void RecoverInstanceCodes(Engine& e, InstanceData& data) {
       continue;
     for (const std::string& product : products) {
       const std::string cache = ReadRegistryString(registry, root, kIdentityKey + product, "");
-      if (IsBracedGuid(product) && vars::EqualsIgnoreCase(platform::ExcludeTrailingBackslash(cache), folder)) {
+      if (IsBracedGuid(product) && platform::EqualsIgnoreCase(platform::ExcludeTrailingBackslash(cache), folder)) {
         data.product_code = product;
         return;
       }

@@ -161,7 +161,7 @@ TEST_F(InstallerRunTest, InstallsThenRemovesThroughTheService) {
 
 TEST_F(InstallerRunTest, TheLogFolderIsMadeForTheInstallersLog) {
   inputs_.trace_log_path = "C:\\logs\\setup\\trace.log";
-  ASSERT_EQ(run_.Run(inputs_, ""), 1) << run_.outputs().result_message;
+  ASSERT_EQ(run_.Run(inputs_, ""), InstallerOutcome::kComplete) << run_.outputs().result_message;
   const std::string log = testing::ReadFile(prefix_ / "drive_c/logs/setup/trace.log");
   EXPECT_NE(log.find("Installation success or error status: 0."), std::string::npos);
 }
