@@ -192,7 +192,7 @@ TEST(BuildTest, DemoProjectBuilds) {
   ASSERT_NE(install, s.commands.end());
   // The demo's package refers to this statement by its header.
   EXPECT_EQ(s.CommandHeader(static_cast<size_t>(install - s.commands.begin())), "DE30F001");
-  EXPECT_EQ(s.commands.back(), "Apply Changes");
+  EXPECT_EQ(std::count(s.commands.begin(), s.commands.end(), "Apply Changes"), 2) << "installation and removal";
 }
 
 }  // namespace
