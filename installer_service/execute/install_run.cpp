@@ -417,7 +417,7 @@ InstallContext Installation::NewContext() {
   for (ProductRecord& other : registrations_.All())
     if (other.product_code != product_code_) others.push_back(std::move(other));
   InstallContext context{session_, directories_, selection_, messenger_, record_ ? &*record_ : nullptr,
-                         std::move(others), {}, {}, nullptr, {}, {}, {}};
+                         std::move(others), {}, {}, nullptr, {}, {}, {}, {}};
   MakeContexts(context);
   return context;
 }

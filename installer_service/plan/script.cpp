@@ -52,9 +52,27 @@ bool InstallContext::Shared(const std::string& component) const {
   return false;
 }
 
+namespace {
+
+// A folder another product made is also the folder of every product that puts something in it
+// or beneath it later: whichever of them goes last takes it away, whatever the order of removal.
+void ShareFoldersOfOthers(InstallContext& context, const std::string& path) {
+  const std::string folded = UpperCase(path);
+  if (!context.folders_used.insert(folded).second) return;
+  for (const ProductRecord& other : context.others)
+    for (const InstalledItem& item : other.items) {
+      if (item.size() < 3 || item[0] != "Folder") continue;
+      const std::string folder = UpperCase(item[2]);
+      if (folded == folder || folded.rfind(folder + "\\", 0) == 0) context.added.push_back({"Folder", "", item[2]});
+    }
+}
+
+}  // namespace
+
 void CreateFolderRecorded(InstallContext& context, const std::string& folder) {
   FileSystem& files = context.host().files;
   std::string path = ExcludeTrailingBackslash(folder);
+  ShareFoldersOfOthers(context, path);
   std::vector<std::string> missing;
   while (!path.empty() && !files.DirectoryExists(path)) {
     missing.insert(missing.begin(), path);

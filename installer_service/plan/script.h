@@ -104,6 +104,7 @@ struct InstallContext {
   Journal* journal = nullptr;  // set when the script runs
   std::vector<InstalledItem> added;    // items this installation put on the machine
   std::set<InstalledItem> removed;     // items of the record it took away
+  std::set<std::string> folders_used;  // folders (upper case) files went into, each shared once
   std::vector<ScriptAction> script;
 
   Host& host() { return session.host; }

@@ -104,6 +104,30 @@ TEST_F(InstallTest, AKeyTwoProductsShareGoesWithTheLastOfThem) {
   EXPECT_FALSE(f.KeyExists("Software\\Maker"));
 }
 
+// A second product that puts its files into the folder the first made: removed in the order
+// they came, the last takes the folder away.
+TEST_F(InstallTest, AFolderTwoProductsShareGoesWithTheLastOfThem) {
+  testing::TestProduct second = DemoProduct();  // the same name: the same installation folder
+  auto renamed = [](std::string code) { return code.replace(1, 8, "6D1B2F33"); };
+  second.product_code = renamed(second.product_code);
+  second.upgrade_code = renamed(second.upgrade_code);
+  for (testing::TestComponent& component : second.components) {
+    component.guid = renamed(component.guid);
+    component.registry_values.clear();
+    for (testing::TestFile& file : component.files) file.id = file.source = "second_" + file.source;
+  }
+  std::string second_package = f.Package(second, "demo2");
+  ASSERT_EQ(Install("ADDLOCAL=ALL"), msi::kSuccess);
+  ASSERT_EQ(f.msi->MsiInstallProductA(second_package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
+  ASSERT_TRUE(Exists("second_main.txt"));
+
+  ASSERT_EQ(Install("REMOVE=ALL"), msi::kSuccess);
+  EXPECT_FALSE(Exists("main.txt"));
+  EXPECT_TRUE(Exists("second_main.txt"));
+  ASSERT_EQ(f.msi->MsiInstallProductA(second_package.c_str(), "REMOVE=ALL"), msi::kSuccess);
+  EXPECT_FALSE(fs::exists(f.HostOf(f.InstallDir())));
+}
+
 TEST_F(InstallTest, AComponentWhoseConditionIsFalseAtRemovalStaysInstalled) {
   ASSERT_NO_THROW(testing::SetComponentCondition(f.HostOf(package), "Extra", "EXTRA = \"TRUE\""));
   ASSERT_EQ(Install("ADDLOCAL=ALL EXTRA=TRUE"), msi::kSuccess);
