@@ -31,6 +31,7 @@ namespace msi {
 inline constexpr UINT kSuccess = 0;
 inline constexpr UINT kErrorFileNotFound = 2;
 inline constexpr UINT kErrorAccessDenied = 5;
+inline constexpr UINT kErrorInvalidData = 13;
 inline constexpr UINT kErrorInvalidHandle = 6;
 inline constexpr UINT kErrorInvalidParameter = 87;
 inline constexpr UINT kErrorMoreData = 234;

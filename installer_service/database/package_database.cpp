@@ -25,34 +25,27 @@
 #include <mutex>
 #include <utility>
 #include "installer_service/platform_names.h"
+#include "platform/installer.h"
 
 namespace quillset::installer_service {
 
 namespace {
 
-constexpr uint32_t kBadQuerySyntax = 1615;
-constexpr uint32_t kFunctionFailed = 1627;
-constexpr uint32_t kInvalidTable = 1628;
-constexpr uint32_t kDatatypeMismatch = 1629;
-constexpr uint32_t kInvalidParameter = 87;
-constexpr uint32_t kOpenFailed = 1619;
-constexpr uint32_t kInvalidData = 13;
-
 // libmsi reports its failures as GErrors of its result domain; the installer's codes for them.
 uint32_t CodeOf(const GError* error) {
-  if (error == nullptr || error->domain != libmsi_result_error_quark()) return kFunctionFailed;
+  if (error == nullptr || error->domain != libmsi_result_error_quark()) return msi::kErrorFunctionFailed;
   switch (error->code) {
-    case LIBMSI_RESULT_BAD_QUERY_SYNTAX: return kBadQuerySyntax;
-    case LIBMSI_RESULT_INVALID_TABLE: return kInvalidTable;
+    case LIBMSI_RESULT_BAD_QUERY_SYNTAX: return msi::kErrorBadQuerySyntax;
+    case LIBMSI_RESULT_INVALID_TABLE: return msi::kErrorInvalidTable;
     case LIBMSI_RESULT_DATATYPE_MISMATCH:
-    case LIBMSI_RESULT_INVALID_DATATYPE: return kDatatypeMismatch;
-    case LIBMSI_RESULT_INVALID_PARAMETER: return kInvalidParameter;
-    case LIBMSI_RESULT_INVALID_DATA: return kInvalidData;
-    default: return kFunctionFailed;
+    case LIBMSI_RESULT_INVALID_DATATYPE: return msi::kErrorDatatypeMismatch;
+    case LIBMSI_RESULT_INVALID_PARAMETER: return msi::kErrorInvalidParameter;
+    case LIBMSI_RESULT_INVALID_DATA: return msi::kErrorInvalidData;
+    default: return msi::kErrorFunctionFailed;
   }
 }
 
-[[noreturn]] void Fail(const std::string& what, GError* error, uint32_t fallback = kFunctionFailed) {
+[[noreturn]] void Fail(const std::string& what, GError* error, uint32_t fallback = msi::kErrorFunctionFailed) {
   std::string message = what;
   uint32_t code = error ? CodeOf(error) : fallback;
   if (error) {
@@ -133,12 +126,12 @@ class LibmsiPackage : public PackageDatabase {
   }
 
   std::vector<Row> Select(const std::string& sql) override {
-    if (Verb(sql) != "SELECT") throw PackageError("not a SELECT: " + sql, kBadQuerySyntax);
+    if (Verb(sql) != "SELECT") throw PackageError("not a SELECT: " + sql, msi::kErrorBadQuerySyntax);
     return Query(sql, {}).rows;
   }
 
   void Execute(const std::string& sql) override {
-    if (Verb(sql) == "SELECT") throw PackageError("a SELECT returns rows: " + sql, kBadQuerySyntax);
+    if (Verb(sql) == "SELECT") throw PackageError("a SELECT returns rows: " + sql, msi::kErrorBadQuerySyntax);
     Query(sql, {});
   }
 
@@ -146,14 +139,14 @@ class LibmsiPackage : public PackageDatabase {
     const std::string verb = Verb(sql);
     const bool select = verb == "SELECT";
     if (!select && mode_ == Mode::kReadOnly)
-      throw PackageError("the package is open read-only: " + sql, kFunctionFailed);
+      throw PackageError("the package is open read-only: " + sql, msi::kErrorFunctionFailed);
     const size_t markers = CountMarkers(sql);
     if (parameters.size() < markers)
-      throw PackageError("the statement has more parameters than given: " + sql, kInvalidParameter);
+      throw PackageError("the statement has more parameters than given: " + sql, msi::kErrorInvalidParameter);
 
     GError* error = nullptr;
     GPtr<LibmsiQuery> query(Trusted(libmsi_query_new(database_.get(), sql.c_str(), &error), error));
-    if (!query) Fail("bad query " + sql, error, kBadQuerySyntax);
+    if (!query) Fail("bad query " + sql, error, msi::kErrorBadQuerySyntax);
     GPtr<LibmsiRecord> bound;
     if (markers > 0) {
       bound.reset(libmsi_record_new(static_cast<guint>(markers)));
@@ -190,10 +183,10 @@ class LibmsiPackage : public PackageDatabase {
   }
 
   std::vector<std::string> PrimaryKeys(const std::string& table) override {
-    if (!HasTable(table)) throw PackageError("no table " + table, kInvalidTable);
+    if (!HasTable(table)) throw PackageError("no table " + table, msi::kErrorInvalidTable);
     GError* error = nullptr;
     GPtr<LibmsiRecord> keys(Trusted(libmsi_database_get_primary_keys(database_.get(), table.c_str(), &error), error));
-    if (!keys) Fail("no primary keys for " + table, error, kInvalidTable);
+    if (!keys) Fail("no primary keys for " + table, error, msi::kErrorInvalidTable);
     std::vector<std::string> names;
     const guint count = libmsi_record_get_field_count(keys.get());
     for (guint i = 1; i <= count; ++i) names.push_back(TakeString(libmsi_record_get_string(keys.get(), i)));
@@ -205,7 +198,7 @@ class LibmsiPackage : public PackageDatabase {
   void Check(const std::string& sql) override {
     GError* error = nullptr;
     GPtr<LibmsiQuery> query(Trusted(libmsi_query_new(database_.get(), sql.c_str(), &error), error));
-    if (!query) Fail("bad query " + sql, error, kBadQuerySyntax);
+    if (!query) Fail("bad query " + sql, error, msi::kErrorBadQuerySyntax);
   }
 
   bool ExtractStream(const std::string& name, const std::string& host_path) override {
@@ -281,25 +274,25 @@ class LibmsiPackage : public PackageDatabase {
     LibmsiSummaryInfo* summary = WritableSummary(property);
     GError* error = nullptr;
     if (!libmsi_summary_info_set_filetime(summary, static_cast<LibmsiProperty>(property), value, &error))
-      Fail("cannot set summary property " + std::to_string(property), error, kDatatypeMismatch);
+      Fail("cannot set summary property " + std::to_string(property), error, msi::kErrorDatatypeMismatch);
   }
 
   void SetSummaryString(uint32_t property, const std::string& value) override {
     LibmsiSummaryInfo* summary = WritableSummary(property);
     GError* error = nullptr;
     if (!libmsi_summary_info_set_string(summary, static_cast<LibmsiProperty>(property), value.c_str(), &error))
-      Fail("cannot set summary property " + std::to_string(property), error, kDatatypeMismatch);
+      Fail("cannot set summary property " + std::to_string(property), error, msi::kErrorDatatypeMismatch);
   }
 
   void SetSummaryInteger(uint32_t property, int32_t value) override {
     LibmsiSummaryInfo* summary = WritableSummary(property);
     GError* error = nullptr;
     if (!libmsi_summary_info_set_int(summary, static_cast<LibmsiProperty>(property), value, &error))
-      Fail("cannot set summary property " + std::to_string(property), error, kDatatypeMismatch);
+      Fail("cannot set summary property " + std::to_string(property), error, msi::kErrorDatatypeMismatch);
   }
 
   void PersistSummary() override {
-    if (mode_ == Mode::kReadOnly) throw PackageError("the package is open read-only", kFunctionFailed);
+    if (mode_ == Mode::kReadOnly) throw PackageError("the package is open read-only", msi::kErrorFunctionFailed);
     GError* error = nullptr;
     if (!libmsi_summary_info_persist(Summary(), &error)) Fail("cannot write the summary information", error);
   }
@@ -310,7 +303,7 @@ class LibmsiPackage : public PackageDatabase {
     GError* error = nullptr;
     if (!libmsi_database_commit(database_.get(), &error)) Fail("cannot write the package", error);
     if (std::rename(output_path_.c_str(), host_path_.c_str()) != 0)
-      throw PackageError("cannot replace the package " + host_path_ + ": " + std::strerror(errno), kFunctionFailed);
+      throw PackageError("cannot replace the package " + host_path_ + ": " + std::strerror(errno), msi::kErrorFunctionFailed);
   }
 
  private:
@@ -372,9 +365,9 @@ class LibmsiPackage : public PackageDatabase {
   }
 
   LibmsiSummaryInfo* WritableSummary(uint32_t property) {
-    if (mode_ == Mode::kReadOnly) throw PackageError("the package is open read-only", kFunctionFailed);
+    if (mode_ == Mode::kReadOnly) throw PackageError("the package is open read-only", msi::kErrorFunctionFailed);
     if (property > LIBMSI_PROPERTY_SECURITY)
-      throw PackageError("no summary property " + std::to_string(property), kDatatypeMismatch);
+      throw PackageError("no summary property " + std::to_string(property), msi::kErrorDatatypeMismatch);
     return Summary();
   }
 
@@ -545,9 +538,9 @@ int32_t Row::Integer(size_t index, int32_t fallback) const {
 }
 
 std::unique_ptr<PackageDatabase> PackageDatabase::Open(const std::string& host_path, Mode mode) {
-  if (access(host_path.c_str(), R_OK) != 0) throw PackageError("cannot read the package " + host_path, kOpenFailed);
+  if (access(host_path.c_str(), R_OK) != 0) throw PackageError("cannot read the package " + host_path, msi::kErrorInstallPackageOpenFailed);
   if (!ChildReadsSafely(host_path))
-    throw PackageError("the package " + host_path + " is damaged: reading it fails", kOpenFailed);
+    throw PackageError("the package " + host_path + " is damaged: reading it fails", msi::kErrorInstallPackageOpenFailed);
   GError* error = nullptr;
   const guint flags = mode == Mode::kReadOnly ? LIBMSI_DB_FLAGS_READONLY : 0;
   const std::string output_path = mode == Mode::kReadOnly ? "" : host_path + ".commit";
@@ -557,9 +550,9 @@ std::unique_ptr<PackageDatabase> PackageDatabase::Open(const std::string& host_p
     // The result is not to be trusted then, not even for a release.
     std::string message = "cannot open the package " + host_path + ": " + error->message;
     g_error_free(error);
-    throw PackageError(message, kOpenFailed);
+    throw PackageError(message, msi::kErrorInstallPackageOpenFailed);
   }
-  if (database == nullptr) throw PackageError("cannot open the package " + host_path, kOpenFailed);
+  if (database == nullptr) throw PackageError("cannot open the package " + host_path, msi::kErrorInstallPackageOpenFailed);
   return std::make_unique<LibmsiPackage>(database, mode, host_path, output_path);
 }
 
