@@ -13,6 +13,7 @@
 #include "installer_service/records/journal.h"
 #include "installer_service/records/package_cache.h"
 #include "installer_service/execute/registry_actions.h"
+#include "installer_service/execute/related_products.h"
 #include "installer_service/plan/script.h"
 #include "installer_service/plan/selection.h"
 #include "installer_service/execute/table_actions.h"
@@ -26,10 +27,10 @@ namespace {
 // Standard actions that have nothing to do here beyond their messages.
 const std::set<std::string>& QuietActions() {
   static const std::set<std::string> actions = {
-      "AppSearch",         "CCPSearch",           "RMCCPSearch",        "FindRelatedProducts", "MigrateFeatureStates",
+      "AppSearch",         "CCPSearch",           "RMCCPSearch",
       "ValidateProductID", "CostInitialize",      "FileCost",           "InstallValidate",     "InstallInitialize",
       "ProcessComponents", "UnpublishFeatures",   "RegisterUser",       "RegisterProduct",     "PublishFeatures",
-      "PublishProduct",    "RemoveExistingProducts", "AllocateRegistrySpace", "InstallAdminPackage", "IsolateComponents",
+      "PublishProduct",    "AllocateRegistrySpace", "InstallAdminPackage", "IsolateComponents",
       "ResolveSource",     "SetODBCFolders",      "InstallSFPCatalogFile", "DeleteServices",   "UnpublishComponents",
       "PublishComponents", "RemoveODBC",          "InstallODBC",        "RegisterFonts",       "UnregisterFonts",
       "SelfRegModules",    "SelfUnregModules",    "RegisterTypeLibraries", "UnregisterTypeLibraries", "RegisterClassInfo",
@@ -119,7 +120,7 @@ uint64_t StepTicks(const ScriptAction& action, const ScriptStep& step) {
 class Installation {
  public:
   Installation(Session& session, Messenger& messenger, const Registrations& registrations)
-      : session_(session), messenger_(messenger), registrations_(registrations) {}
+      : session_(session), messenger_(messenger), registrations_(registrations), run_(NewRunName()) {}
 
   UINT Run();
   std::vector<ScriptAction> Plan();
@@ -142,16 +143,33 @@ class Installation {
   std::vector<Row> Sequence();
   // Whether the sequence's row is an action to carry out now: its condition holds.
   bool Due(InstallContext& context, const Row& row);
+  // Carries out the sequence's due actions, and the script when no InstallFinalize ran it.
+  void RunSequence(InstallContext& context);
   void RunAction(InstallContext& context, const std::string& action);
   bool RunCustomAction(InstallContext& context, const std::string& action);
   void CostFinalize(InstallContext& context);
   void CheckLaunchConditions(InstallContext& context);
   void ScheduleReboot(InstallContext&) { session_.reboot_required = true; }
+  void FindRelated(InstallContext& context);
+  void MigrateFeatureStates(InstallContext& context);
+  void RemoveExistingProducts(InstallContext& context);
+  // Removes one related product: within this installation's transaction before
+  // InstallFinalize, as an installation of its own after it.
+  void RemoveRelated(InstallContext& context, const RelatedRemoval& removal);
+  // InstallExecute: what the script holds so far is done now.
+  void ExecutePending(InstallContext& context);
   // Adds what every script ends with: the removal of what the sequence left, the product's
   // entry in the list of installed programs and the cleanup of emptied folders.
   void CompleteScript(InstallContext& context);
   void ExecuteScript(InstallContext& context);
-  void Commit(InstallContext& context, const std::string& run);
+  // Runs the script's actions that have not run yet, with progress over their total.
+  void RunPending(InstallContext& context);
+  // The journal of the transaction this installation's changes belong to, begun on first use.
+  Journal& TransactionJournal();
+  void RollBack();
+  void Commit(InstallContext& context);
+  // The product as it will be registered, for a related product removed while it installs.
+  ProductRecord ProvisionalRecord(const InstallContext& context) const;
 
   Session& session_;
   Messenger& messenger_;
@@ -162,6 +180,20 @@ class Installation {
   Selection selection_;
   std::map<std::string, std::pair<std::string, std::string>> files_;  // File key -> component, long name
   bool script_done_ = false;
+  bool planning_ = false;  // Plan(): nothing is changed
+  const std::string run_;
+  std::unique_ptr<Journal> journal_;
+  size_t executed_ = 0;  // the script's actions that have run
+
+  // Removal of a related product by an upgrade: the installation that removes it, whose
+  // transaction takes its changes when shared; the products of the chain (never removed by
+  // it); the upgrading product as it will be registered (its components stay).
+  Installation* outer_ = nullptr;
+  bool nested_ = false;
+  std::set<std::string> chain_;
+  std::vector<ProductRecord> also_installed_;
+  // Related products removed within the transaction: their records go at its commit.
+  std::vector<ProductRecord> superseded_;
 };
 
 void Installation::LoadFiles() {
@@ -237,11 +269,17 @@ bool Installation::RunCustomAction(InstallContext& context, const std::string& a
 }
 
 const std::map<std::string, Installation::Handler>& Installation::Handlers() {
-  static const std::map<std::string, Handler> handlers = {{"CostFinalize", &Installation::CostFinalize},
-                                                          {"LaunchConditions", &Installation::CheckLaunchConditions},
-                                                          {"InstallFinalize", &Installation::ExecuteScript},
-                                                          {"ScheduleReboot", &Installation::ScheduleReboot},
-                                                          {"ForceReboot", &Installation::ScheduleReboot}};
+  static const std::map<std::string, Handler> handlers = {
+      {"CostFinalize", &Installation::CostFinalize},
+      {"LaunchConditions", &Installation::CheckLaunchConditions},
+      {"FindRelatedProducts", &Installation::FindRelated},
+      {"MigrateFeatureStates", &Installation::MigrateFeatureStates},
+      {"RemoveExistingProducts", &Installation::RemoveExistingProducts},
+      {"InstallExecute", &Installation::ExecutePending},
+      {"InstallExecuteAgain", &Installation::ExecutePending},
+      {"InstallFinalize", &Installation::ExecuteScript},
+      {"ScheduleReboot", &Installation::ScheduleReboot},
+      {"ForceReboot", &Installation::ScheduleReboot}};
   return handlers;
 }
 
@@ -277,6 +315,100 @@ void Installation::CheckLaunchConditions(InstallContext& context) {
       throw InstallFailure(context.Format(row.Text(1)));
 }
 
+void Installation::FindRelated(InstallContext&) {
+  FindRelatedProducts(session_, messenger_, registrations_.All(), product_code_, PerMachine(session_));
+}
+
+void Installation::MigrateFeatureStates(InstallContext& context) {
+  // Only a fresh installation whose features nobody chose takes the older product's states.
+  if (record_) return;
+  for (const char* chosen : {"ADDLOCAL", "REMOVE", "REINSTALL", "ADVERTISE", "ADDSOURCE", "ADDDEFAULT"})
+    if (session_.properties.Find(chosen)) return;
+  std::map<std::string, int> states;
+  for (const std::string& code : ProductsToMigrate(session_)) {
+    auto related = registrations_.Find(code);
+    if (!related) continue;
+    const std::string kept = PackageCache(session_.host.records).PackagePath(code);
+    try {
+      auto package = PackageDatabase::Open(kept, PackageDatabase::Mode::kReadOnly);
+      if (package->HasTable("Feature"))
+        for (const Row& row : package->Select("SELECT `Feature` FROM `Feature`")) states.emplace(row.Text(0), kAbsent);
+    } catch (const PackageError& error) {
+      messenger_.Verbose("The package of " + code + " cannot be read for its features: " + error.what());
+    }
+    for (const auto& [feature, state] : related->features) states[feature] = state;
+    messenger_.Info("MigrateFeatureStates: Migrating the feature states of " + code + ".");
+  }
+  if (!states.empty()) selection_.Migrate(states, context.conditions);
+}
+
+void Installation::RemoveExistingProducts(InstallContext& context) {
+  for (const RelatedRemoval& removal :
+       RelatedRemovals(session_, [&context](const std::string& text) { return context.Format(text); })) {
+    if (removal.product_code == product_code_ || chain_.count(removal.product_code)) continue;
+    if (!registrations_.Find(removal.product_code)) {
+      messenger_.Verbose("The related product " + removal.product_code + " is not installed.");
+      continue;
+    }
+    RemoveRelated(context, removal);
+  }
+}
+
+void Installation::RemoveRelated(InstallContext& context, const RelatedRemoval& removal) {
+  const bool within = !script_done_;
+  if (within && !planning_) RunPending(context);  // what the sequence put before it happens first
+  // Within the transaction a removal that may fail on its own is undone back to this mark.
+  const bool marked = within && !planning_;
+  const size_t mark = marked ? TransactionJournal().step_count() : 0;
+  const size_t superseded = superseded_.size();
+  try {
+    const std::string kept = PackageCache(session_.host.records).PackagePath(removal.product_code);
+    if (!session_.host.files.FileExists(session_.host.paths.ToWindows(kept)))
+      throw InstallFailure("The installation package of " + removal.product_code + " is not kept on this machine.");
+    Session related(session_.host, session_.host.paths.ToWindows(kept));
+    related.properties.Set("REMOVE", removal.remove);
+    related.properties.Set("UPGRADINGPRODUCTCODE", product_code_);
+    Installation removing(related, messenger_, registrations_);
+    removing.nested_ = true;
+    removing.outer_ = within ? this : nullptr;
+    removing.chain_ = chain_;
+    removing.chain_.insert(product_code_);
+    if (within && executed_ > 0) removing.also_installed_.push_back(ProvisionalRecord(context));
+    messenger_.Info("RemoveExistingProducts: Removing the related product " + removal.product_code + ".");
+    if (planning_) {
+      for (ScriptAction& action : removing.Plan()) context.script.push_back(std::move(action));
+      return;
+    }
+    removing.Run();
+  } catch (const UserExit&) {
+    throw;
+  } catch (const std::exception& failure) {
+    if (!removal.ignore_failure)
+      throw InstallFailure("The related product " + removal.product_code + " could not be removed: " + failure.what());
+    messenger_.Info("The related product " + removal.product_code + " could not be removed and is left installed (" +
+                    failure.what() + ").");
+    if (marked) TransactionJournal().RollBackTo(mark);
+    superseded_.resize(superseded);
+    return;
+  }
+  // The products this installation shares things with are those that stay.
+  std::erase_if(context.others, [&removal](const ProductRecord& other) { return other.product_code == removal.product_code; });
+}
+
+ProductRecord Installation::ProvisionalRecord(const InstallContext& context) const {
+  ProductRecord record;
+  record.product_code = product_code_;
+  record.per_machine = PerMachine(session_);
+  for (const auto& [key, component] : selection_.components)
+    if (component.Installs() || (component.installed == kLocal && !component.Removes())) record.components[key] = component.code;
+  record.items = context.added;
+  return record;
+}
+
+void Installation::ExecutePending(InstallContext& context) {
+  if (!planning_) RunPending(context);
+}
+
 void Installation::CompleteScript(InstallContext& context) {
   // Whatever the removal planned leaves behind (items of kinds no action of the sequence
   // took away) goes in a last action, so that removal is complete whatever the sequence.
@@ -291,50 +423,75 @@ void Installation::CompleteScript(InstallContext& context) {
   context.script.push_back({"InstallFinalize", "", {PlanFolderCleanup(context)}});
 }
 
+Journal& Installation::TransactionJournal() {
+  if (outer_) return outer_->TransactionJournal();
+  if (!journal_) journal_ = std::make_unique<Journal>(session_.host, run_, product_code_, record_.has_value());
+  return *journal_;
+}
+
+void Installation::RunPending(InstallContext& context) {
+  context.journal = &TransactionJournal();
+  uint64_t total = 0;
+  for (size_t index = executed_; index < context.script.size(); ++index)
+    for (const ScriptStep& step : context.script[index].steps) total += StepTicks(context.script[index], step);
+  if (executed_ == context.script.size()) return;
+  messenger_.Progress(0, static_cast<int64_t>(total), 0, 0);
+  CheckCancel();
+  for (; executed_ < context.script.size(); ++executed_) {
+    const ScriptAction& action = context.script[executed_];
+    messenger_.ActionStart(action.name, action.description);
+    messenger_.Progress(1, static_cast<int64_t>(action.ticks_per_data), action.ticks_per_data ? 1 : 0);
+    CheckCancel();
+    for (const ScriptStep& step : action.steps) {
+      Progress progress(messenger_, action.ticks_per_data);
+      step.run(progress);
+      uint64_t ticks = StepTicks(action, step);
+      if (progress.reported < ticks) progress.Advance("", ticks - progress.reported);
+    }
+  }
+}
+
 void Installation::ExecuteScript(InstallContext& context) {
   script_done_ = true;
   CompleteScript(context);
-
-  const std::string run = NewRunName();
-  Journal journal(session_.host, run, product_code_, record_.has_value());
-  context.journal = &journal;
-  try {
-    uint64_t total = 0;
-    for (const ScriptAction& action : context.script)
-      for (const ScriptStep& step : action.steps) total += StepTicks(action, step);
-    messenger_.Progress(0, static_cast<int64_t>(total), 0, 0);
-    CheckCancel();
-    for (const ScriptAction& action : context.script) {
-      auto description = action.description;
-      messenger_.ActionStart(action.name, description);
-      messenger_.Progress(1, static_cast<int64_t>(action.ticks_per_data), action.ticks_per_data ? 1 : 0);
-      CheckCancel();
-      for (const ScriptStep& step : action.steps) {
-        Progress progress(messenger_, action.ticks_per_data);
-        step.run(progress);
-        uint64_t ticks = StepTicks(action, step);
-        if (progress.reported < ticks) progress.Advance("", ticks - progress.reported);
-      }
-    }
-    Commit(context, run);
-  } catch (...) {
-    messenger_.ActionStart("Rollback", "Rolling back action:");
-    // The position runs backward over what is undone, a tick a step.
-    messenger_.Progress(0, static_cast<int64_t>(journal.step_count()), 1, 0);
-    journal.RollBack([this] { messenger_.Progress(2, 1); });
-    context.journal = nullptr;
-    throw;
+  if (planning_) return;
+  RunPending(context);
+  if (outer_) {
+    // Removed within an upgrade: its record goes when the upgrade commits.
+    outer_->superseded_.push_back(*record_);
+    return;
   }
-  journal.Discard();
+  Commit(context);
+  journal_->Discard();
+  journal_.reset();
   context.journal = nullptr;
 }
 
-void Installation::Commit(InstallContext& context, const std::string& run) {
+void Installation::RollBack() {
+  if (!journal_) return;
+  messenger_.ActionStart("Rollback", "Rolling back action:");
+  // The position runs backward over what is undone, a tick a step.
+  messenger_.Progress(0, static_cast<int64_t>(journal_->step_count()), 1, 0);
+  journal_->RollBack([this] { messenger_.Progress(2, 1); });
+  journal_.reset();
+}
+
+void Installation::Commit(InstallContext& context) {
   PackageCache cache(session_.host.records);
+  // The upgraded products go once this one's record stands: a process that dies between the
+  // two leaves both registered rather than neither.
+  auto retire_superseded = [&] {
+    for (const ProductRecord& old : superseded_) {
+      if (!registrations_.Remove(old.product_code, old.per_machine))
+        throw InstallFailure("The registration of " + old.product_code + " could not be removed.");
+      cache.Forget(old.product_code);
+    }
+  };
   if (!selection_.ProductRemains()) {
     if (record_ && !registrations_.Remove(record_->product_code, record_->per_machine))
       throw InstallFailure("The product's registration could not be removed.");
     cache.Forget(product_code_);
+    retire_superseded();
     return;
   }
   Properties& p = session_.properties;
@@ -343,7 +500,7 @@ void Installation::Commit(InstallContext& context, const std::string& run) {
   record.package_code = session_.package_code;
   record.state = selection_.AdvertisesOnly() ? kAdvertised : 5;
   record.per_machine = PerMachine(session_);
-  record.run = run;
+  record.run = run_;
   record.info["ProductName"] = p.Get("ProductName");
   record.info["VersionString"] = p.Get("ProductVersion");
   record.info["Publisher"] = p.Get("Manufacturer");
@@ -370,6 +527,7 @@ void Installation::Commit(InstallContext& context, const std::string& run) {
     if (seen.insert(item).second) record.items.push_back(item);
   if (!registrations_.Write(record)) throw InstallFailure("The product could not be registered.");
   if (record_ && record_->per_machine != record.per_machine) registrations_.Remove(product_code_, record_->per_machine);
+  retire_superseded();
 }
 
 UINT Installation::Begin() {
@@ -398,15 +556,16 @@ UINT Installation::Begin() {
   SetSystemProperties(session_, record_ ? record_->state : -1,
                       record_ && record_->info.count("InstallDate") ? record_->info.at("InstallDate") : "");
   Properties& properties = session_.properties;
-  messenger_.Initialize(properties.Get("ProductName"),
-                        static_cast<uint32_t>(std::atoi(properties.Get("ProductLanguage").c_str())));
+  if (!nested_)
+    messenger_.Initialize(properties.Get("ProductName"),
+                          static_cast<uint32_t>(std::atoi(properties.Get("ProductLanguage").c_str())));
 
   if (record_ && record_->package_code != session_.package_code &&
       ReinstallMode(properties).find('v') == std::string::npos) {
     messenger_.Error("Another version of this product is already installed. Installation of this version cannot "
                      "continue. To configure or remove the existing version of this product, use Add/Remove Programs "
                      "on the Control Panel.");
-    messenger_.Terminate();
+    if (!nested_) messenger_.Terminate();
     return msi::kErrorProductVersion;
   }
   return msi::kSuccess;
@@ -416,6 +575,7 @@ InstallContext Installation::NewContext() {
   std::vector<ProductRecord> others;
   for (ProductRecord& other : registrations_.All())
     if (other.product_code != product_code_) others.push_back(std::move(other));
+  others.insert(others.end(), also_installed_.begin(), also_installed_.end());
   InstallContext context{session_, directories_, selection_, messenger_, record_ ? &*record_ : nullptr,
                          std::move(others), {}, {}, nullptr, {}, {}, {}, {}};
   MakeContexts(context);
@@ -448,23 +608,45 @@ bool Installation::Due(InstallContext& context, const Row& row) {
   return true;
 }
 
+void Installation::RunSequence(InstallContext& context) {
+  try {
+    Load(context);
+    for (const Row& row : Sequence()) {
+      if (!Due(context, row)) continue;
+      if (planning_ && row.Text(0) == "InstallFinalize") break;
+      RunAction(context, row.Text(0));
+    }
+    if (!script_done_) ExecuteScript(context);
+  } catch (const PackageError& error) {
+    throw InstallFailure(std::string("The installation package is damaged: ") + error.what());
+  }
+}
+
 UINT Installation::Run() {
-  if (UINT refused = Begin()) return refused;
-  Properties& properties = session_.properties;
-  const std::string product_name = properties.Get("ProductName");
+  const std::string product_name = session_.properties.Get("ProductName");
+  if (UINT refused = Begin()) {
+    if (nested_) throw InstallFailure("its removal cannot begin: error " + std::to_string(refused) + ".");
+    return refused;
+  }
   InstallContext context = NewContext();
+  auto what = [this] { return record_ && !selection_.ProductRemains() ? "Removal" : "Installation"; };
+  if (nested_) {
+    // A related product removed by an upgrade: its failure is the upgrade's to handle.
+    try {
+      RunSequence(context);
+    } catch (...) {
+      RollBack();
+      messenger_.Info("Product: " + product_name + " -- " + what() + " failed.");
+      throw;
+    }
+    messenger_.Info("Product: " + product_name + " -- " + what() + " completed successfully.");
+    return msi::kSuccess;
+  }
 
   UINT result = msi::kSuccess;
   try {
-    try {
-      Load(context);
-      for (const Row& row : Sequence())
-        if (Due(context, row)) RunAction(context, row.Text(0));
-      if (!script_done_) ExecuteScript(context);
-      if (session_.reboot_required) result = msi::kErrorSuccessRebootRequired;
-    } catch (const PackageError& error) {
-      throw InstallFailure(std::string("The installation package is damaged: ") + error.what());
-    }
+    RunSequence(context);
+    if (session_.reboot_required) result = msi::kErrorSuccessRebootRequired;
   } catch (const UserExit&) {
     result = msi::kErrorInstallUserExit;
   } catch (const InstallFailure& failure) {
@@ -474,13 +656,14 @@ UINT Installation::Run() {
     messenger_.Error(std::string("Internal installer error: ") + failure.what());
     result = msi::kErrorInstallFailure;
   }
-  std::string what = record_ && !selection_.ProductRemains() ? "Removal" : "Installation";
+  if (result != msi::kSuccess && result != msi::kErrorSuccessRebootRequired) RollBack();
+  Properties& properties = session_.properties;
   if (result == msi::kSuccess || result == msi::kErrorSuccessRebootRequired)
-    messenger_.Info("Product: " + product_name + " -- " + what + " completed successfully.");
+    messenger_.Info("Product: " + product_name + " -- " + what() + " completed successfully.");
   else if (result == msi::kErrorInstallUserExit)
-    messenger_.Info("Product: " + product_name + " -- " + what + " operation was cancelled.");
+    messenger_.Info("Product: " + product_name + " -- " + what() + " operation was cancelled.");
   else
-    messenger_.Info("Product: " + product_name + " -- " + what + " failed.");
+    messenger_.Info("Product: " + product_name + " -- " + what() + " failed.");
   messenger_.Info("Installation success or error status: " + std::to_string(result) + ".");
   messenger_.PropertyDump(properties.all());
   messenger_.Terminate();
@@ -488,20 +671,11 @@ UINT Installation::Run() {
 }
 
 std::vector<ScriptAction> Installation::Plan() {
+  planning_ = true;
   if (UINT refused = Begin())
     throw InstallFailure("The installation cannot begin: error " + std::to_string(refused) + ".");
   InstallContext context = NewContext();
-  try {
-    Load(context);
-    for (const Row& row : Sequence()) {
-      if (!Due(context, row)) continue;
-      if (row.Text(0) == "InstallFinalize") break;
-      RunAction(context, row.Text(0));
-    }
-  } catch (const PackageError& error) {
-    throw InstallFailure(std::string("The installation package is damaged: ") + error.what());
-  }
-  CompleteScript(context);
+  RunSequence(context);
   // The deeds hold on to the context, which ends here; what they would change stays.
   for (ScriptAction& action : context.script)
     for (ScriptStep& step : action.steps) step.run = nullptr;

@@ -102,7 +102,21 @@ void Selection::Select(const Properties& properties, const ConditionContext& con
         feature.installed != kAdvertised)
       feature.action = kAdvertised;
   }
-  // A feature cannot be present below a parent that is not.
+  KeepFeaturesBelowParents();
+  SelectComponents(conditions);
+}
+
+void Selection::Migrate(const std::map<std::string, int>& states, const ConditionContext& conditions) {
+  for (auto& [key, feature] : features) {
+    auto state = states.find(key);
+    if (state == states.end() || feature.level <= 0) continue;
+    feature.action = state->second == kLocal || state->second == kAdvertised ? state->second : kUnknown;
+  }
+  KeepFeaturesBelowParents();
+  SelectComponents(conditions);
+}
+
+void Selection::KeepFeaturesBelowParents() {
   for (int pass = 0; pass < 64; ++pass) {
     bool changed = false;
     for (auto& [key, feature] : features) {
@@ -118,7 +132,9 @@ void Selection::Select(const Properties& properties, const ConditionContext& con
     }
     if (!changed) break;
   }
+}
 
+void Selection::SelectComponents(const ConditionContext& conditions) {
   for (auto& [key, component] : components) {
     int want = kAbsent;
     bool reinstall_wanted = false;

@@ -54,12 +54,22 @@ class Selection {
   // conditions: evaluates the Condition table and component conditions (it may ask this
   // selection's states, so it is called after the feature states are known).
   void Select(const Properties& properties, const ConditionContext& conditions, PackageDatabase& database);
+  // A fresh installation takes the feature states of the product it upgrades: states maps
+  // each feature the older product's package has to its state there (local, advertised or
+  // absent); features it did not have keep what Select gave them.
+  void Migrate(const std::map<std::string, int>& states, const ConditionContext& conditions);
 
   bool ProductRemains() const;
   bool AdvertisesOnly() const;
 
   std::map<std::string, FeatureState> features;
   std::map<std::string, ComponentState> components;
+
+ private:
+  // A feature cannot be present below a parent that is not.
+  void KeepFeaturesBelowParents();
+  // The components' actions from their features' final states and their conditions.
+  void SelectComponents(const ConditionContext& conditions);
 };
 
 }  // namespace quillset::installer_service

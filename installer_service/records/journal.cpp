@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -60,7 +61,7 @@ void WriteLines(int fd, const std::string& lines, const std::string& folder) {
 }  // namespace
 
 Journal::Journal(Host& host, const std::string& run, const std::string& product_code, bool registered)
-    : host_(host), run_(run), folder_(host.records + "/runs/" + run) {
+    : host_(host), run_(run), product_code_(product_code), registered_(registered), folder_(host.records + "/runs/" + run) {
   std::error_code error;
   std::filesystem::create_directories(folder_ + "/backup", error);
   fd_ = open((folder_ + "/journal").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -92,6 +93,31 @@ void Journal::RollBack(const std::function<void()>& step_undone) {
   }
   steps_.clear();
   Discard();
+}
+
+void Journal::RollBackTo(size_t mark) {
+  while (steps_.size() > mark) {
+    Undo(host_, steps_.back());
+    steps_.pop_back();
+  }
+  // The journal is written anew beside the old one and put in its place, so that a process
+  // that dies meanwhile leaves one whole journal or the other.
+  std::string lines = JournalLine(JournalHeader{run_, product_code_, registered_}) + "\n";
+  for (const UndoStep& step : steps_) lines += JournalLine(step) + "\n";
+  const std::string path = folder_ + "/journal", fresh = path + ".new";
+  int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot write the rollback journal in " + folder_);
+  try {
+    WriteLines(fd, lines, folder_);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  close(fd);
+  if (rename(fresh.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot replace the rollback journal in " + folder_);
+  if (fd_ >= 0) close(fd_);
+  fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error("cannot write the rollback journal in " + folder_);
 }
 
 void Journal::Discard() {

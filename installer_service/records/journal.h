@@ -37,6 +37,9 @@ class Journal {
   size_t step_count() const { return steps_.size(); }
   // Undoes the steps, the last first; step_undone (when given) is told of each.
   void RollBack(const std::function<void()>& step_undone = {});
+  // Undoes the steps recorded after the first `mark` ones (a part of the installation that
+  // may fail on its own) and leaves the journal as it was at the mark, on disk too.
+  void RollBackTo(size_t mark);
   void Discard();
 
   // Undoes the journals that processes which died left behind, and removes them all. A last
@@ -46,6 +49,8 @@ class Journal {
  private:
   Host& host_;
   std::string run_;
+  std::string product_code_;
+  bool registered_;
   std::string folder_;  // host
   int fd_ = -1;
   std::vector<UndoStep> steps_;
