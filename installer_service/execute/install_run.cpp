@@ -316,12 +316,21 @@ void Installation::CheckLaunchConditions(InstallContext& context) {
 }
 
 void Installation::FindRelated(InstallContext&) {
+  // An installed product is not upgraded by others of its family, nor refused by them: its
+  // removal by a newer release must not find that release as newer than itself.
+  if (record_) {
+    messenger_.Verbose("Skipping FindRelatedProducts action: not run in maintenance mode");
+    return;
+  }
   FindRelatedProducts(session_, messenger_, registrations_.All(), product_code_, PerMachine(session_));
 }
 
 void Installation::MigrateFeatureStates(InstallContext& context) {
   // Only a fresh installation whose features nobody chose takes the older product's states.
-  if (record_) return;
+  if (record_) {
+    messenger_.Verbose("Skipping MigrateFeatureStates action: not run in maintenance mode");
+    return;
+  }
   for (const char* chosen : {"ADDLOCAL", "REMOVE", "REINSTALL", "ADVERTISE", "ADDSOURCE", "ADDDEFAULT"})
     if (session_.properties.Find(chosen)) return;
   std::map<std::string, int> states;

@@ -31,10 +31,10 @@ inline constexpr int kUpgradeVersionMaxInclusive = 0x200;
 inline constexpr int kUpgradeLanguagesExclusive = 0x400;
 
 struct UpgradeRow {
-  std::string upgrade_code, version_min, version_max, language;
+  std::string upgrade_code{}, version_min{}, version_max{}, language{};
   int attributes = 0;
-  std::string remove;  // formatted: the features the removal takes ("" for all)
-  std::string action_property;
+  std::string remove{};  // formatted: the features the removal takes ("" for all)
+  std::string action_property{};
   // Whether the installed product with this upgrade code, version and language falls in the row.
   bool Matches(const std::string& version, const std::string& product_language) const;
 };

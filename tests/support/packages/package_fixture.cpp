@@ -80,4 +80,18 @@ void AddFeatureCondition(const std::string& package, const std::string& feature,
   database->Commit();
 }
 
+void AddFailingAction(const std::string& package, const std::string& action, int sequence, const std::string& condition,
+                      const std::string& text) {
+  auto database = OpenDirect(package);
+  if (!database->HasTable("CustomAction"))
+    Run(*database,
+        "CREATE TABLE `CustomAction` (`Action` CHAR(72) NOT NULL, `Type` SHORT NOT NULL, `Source` CHAR(72), "
+        "`Target` CHAR(255), `ExtendedType` LONG PRIMARY KEY `Action`)");
+  Run(*database, "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES (?, 19, '', ?)",
+      {Text(action), Text(text)});
+  Run(*database, "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (?, ?, ?)",
+      {Text(action), Text(condition), {db::Field::Kind::kInteger, sequence, ""}});
+  database->Commit();
+}
+
 }  // namespace quillset::testing

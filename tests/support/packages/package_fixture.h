@@ -30,4 +30,9 @@ void SetComponentCondition(const std::string& package, const std::string& compon
 void AddFeatureCondition(const std::string& package, const std::string& feature, int level,
                          const std::string& condition);
 
+// Adds a custom action that ends the installation with `text` (type 19) to the
+// InstallExecuteSequence at `sequence`, under `condition` (empty: always).
+void AddFailingAction(const std::string& package, const std::string& action, int sequence, const std::string& condition,
+                      const std::string& text);
+
 }  // namespace quillset::testing

@@ -81,6 +81,8 @@ std::string TestProduct::Wxs() const {
          Attribute("Version", version) + Attribute("Manufacturer", manufacturer) +
          Attribute("UpgradeCode", upgrade_code) + ">\n";
   xml += "<Package InstallerVersion=\"200\" Compressed=\"yes\"/>\n";
+  if (major_upgrade)
+    xml += "<MajorUpgrade DowngradeErrorMessage=\"A newer version of [ProductName] is already installed.\"/>\n";
   xml += "<Media Id=\"1\"" + Attribute("Cabinet", cabinet) + Attribute("EmbedCab", embed_cabinet ? "yes" : "no") +
          "/>\n";
   for (const auto& [property, value] : properties)

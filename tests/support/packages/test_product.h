@@ -58,6 +58,9 @@ struct TestProduct {
   bool x64 = false;  // the template's platform: wixl takes it from its command line
   std::string cabinet = "product.cab";
   bool embed_cabinet = true;  // when false wixl writes no cabinet at all
+  // The usual major upgrade: older versions of the upgrade code are removed (RemoveExistingProducts
+  // after InstallValidate), a newer one installed refuses this one by a launch condition.
+  bool major_upgrade = false;
   std::vector<std::pair<std::string, std::string>> properties = {};
   std::vector<TestDirectory> directories = {};
   // In the package's order, which is also the order of the File table's sequence numbers; the
