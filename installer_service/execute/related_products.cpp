@@ -23,9 +23,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-// -1, 0, 1 as a is below, equal to or above b.
-int Compare(const std::vector<int>& a, const std::vector<int>& b) { return a < b ? -1 : a == b ? 0 : 1; }
-
 // The product codes listed in a property, each normalized.
 std::vector<std::string> CodesIn(const Properties& properties, const std::string& property) {
   std::vector<std::string> codes;
@@ -35,43 +32,6 @@ std::vector<std::string> CodesIn(const Properties& properties, const std::string
 }
 
 }  // namespace
-
-std::optional<std::vector<int>> ProductVersionFields(const std::string& text) {
-  std::vector<int> fields;
-  for (size_t start = 0;;) {
-    size_t end = std::min(text.find('.', start), text.size());
-    int value = 0;
-    auto [stop, error] = std::from_chars(text.data() + start, text.data() + end, value);
-    if (error != std::errc() || stop != text.data() + end || value < 0 || fields.size() == 4) return std::nullopt;
-    fields.push_back(value);
-    if (end == text.size()) break;
-    start = end + 1;
-  }
-  fields.resize(3, 0);  // the fourth field does not count
-  return fields;
-}
-
-bool UpgradeRow::Matches(const std::string& version, const std::string& product_language) const {
-  auto installed = ProductVersionFields(version);
-  if (!installed) return false;
-  if (!version_min.empty()) {
-    auto low = ProductVersionFields(version_min);
-    if (!low) return false;
-    int order = Compare(*installed, *low);
-    if (order < 0 || (order == 0 && !(attributes & kUpgradeVersionMinInclusive))) return false;
-  }
-  if (!version_max.empty()) {
-    auto high = ProductVersionFields(version_max);
-    if (!high) return false;
-    int order = Compare(*installed, *high);
-    if (order > 0 || (order == 0 && !(attributes & kUpgradeVersionMaxInclusive))) return false;
-  }
-  std::vector<std::string> languages = Split(language, ',');
-  if (languages.empty()) return true;
-  bool listed = false;
-  for (const std::string& each : languages) listed = listed || std::atoi(each.c_str()) == std::atoi(product_language.c_str());
-  return listed != static_cast<bool>(attributes & kUpgradeLanguagesExclusive);
-}
 
 std::vector<UpgradeRow> ReadUpgradeTable(PackageDatabase& database) {
   std::vector<UpgradeRow> rows;

@@ -3,10 +3,6 @@
 // code to the row's ActionProperty (codes separated by ";"); RemoveExistingProducts removes
 // the products listed in the properties of the rows that do more than detect, and
 // MigrateFeatureStates carries their feature states over to a fresh installation.
-//
-// Versions compare by their first three fields ("major.minor.build"); a fourth is ignored.
-// An empty VersionMin or VersionMax leaves that side of the range open. Language is a list of
-// LANGIDs separated by commas; empty matches every language.
 #pragma once
 
 #include <functional>
@@ -15,29 +11,13 @@
 #include <vector>
 
 #include "installer_service/database/package_database.h"
+#include "installer_service/plan/upgrade_rows.h"
 #include "installer_service/execute/messages.h"
 #include "installer_service/execute/session.h"
 #include "installer_service/records/registration.h"
 #include "installer_service/platform_names.h"
 
 namespace quillset::installer_service {
-
-// The Upgrade table's Attributes bits.
-inline constexpr int kUpgradeMigrateFeatures = 0x001;
-inline constexpr int kUpgradeOnlyDetect = 0x002;
-inline constexpr int kUpgradeIgnoreRemoveFailure = 0x004;
-inline constexpr int kUpgradeVersionMinInclusive = 0x100;
-inline constexpr int kUpgradeVersionMaxInclusive = 0x200;
-inline constexpr int kUpgradeLanguagesExclusive = 0x400;
-
-struct UpgradeRow {
-  std::string upgrade_code{}, version_min{}, version_max{}, language{};
-  int attributes = 0;
-  std::string remove{};  // formatted: the features the removal takes ("" for all)
-  std::string action_property{};
-  // Whether the installed product with this upgrade code, version and language falls in the row.
-  bool Matches(const std::string& version, const std::string& product_language) const;
-};
 
 // The package's Upgrade table; empty without one.
 std::vector<UpgradeRow> ReadUpgradeTable(PackageDatabase& database);
@@ -61,7 +41,5 @@ std::vector<RelatedRemoval> RelatedRemovals(Session& session,
 // The products listed in the action properties of the rows that migrate feature states.
 std::vector<std::string> ProductsToMigrate(Session& session);
 
-// "major.minor.build" of a product version; nullopt for text that is no version.
-std::optional<std::vector<int>> ProductVersionFields(const std::string& text);
 
 }  // namespace quillset::installer_service
