@@ -64,7 +64,7 @@ const std::map<std::string, Planner>& Planners() {
       {"RemoveFiles", PlanRemoveFiles},
       {"CreateFolders", PlanCreateFolders},
       {"WriteRegistryValues", PlanWriteRegistryValues},
-      {"RemoveRegistryValues", PlanRemoveRegistryValues},
+      {"RemoveRegistryValues", PlanRemoveRegistryAction},
       {"CreateShortcuts", PlanCreateShortcuts},
       {"RemoveShortcuts", PlanRemoveShortcuts},
       {"WriteEnvironmentStrings", PlanWriteEnvironment},

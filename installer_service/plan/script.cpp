@@ -18,6 +18,7 @@ std::string_view StepKindName(StepKind kind) {
     case StepKind::kWriteRegistryValue: return "WriteRegistryValue";
     case StepKind::kRemoveRegistryValue: return "RemoveRegistryValue";
     case StepKind::kRemoveRegistryKey: return "RemoveRegistryKey";
+    case StepKind::kRemoveRegistryTree: return "RemoveRegistryTree";
     case StepKind::kCreateShortcut: return "CreateShortcut";
     case StepKind::kRemoveShortcut: return "RemoveShortcut";
     case StepKind::kSetEnvironment: return "SetEnvironment";

@@ -54,6 +54,7 @@ enum class StepKind {
   kWriteRegistryValue,   // target: the key; detail: the value's name
   kRemoveRegistryValue,  // target: the key; detail: the value's name
   kRemoveRegistryKey,    // target: the key, removed when empty
+  kRemoveRegistryTree,   // target: the key, removed with everything below it
   kCreateShortcut,       // target: the shortcut's file; detail: what it starts
   kRemoveShortcut,       // target: the shortcut's file
   kSetEnvironment,       // target: the environment's key; detail: the variable
