@@ -70,7 +70,7 @@ const std::map<std::string, Planner>& Planners() {
       {"WriteEnvironmentStrings", PlanWriteEnvironment},
       {"RemoveEnvironmentStrings", PlanRemoveEnvironment},
       {"WriteIniValues", PlanWriteIniValues},
-      {"RemoveIniValues", PlanRemoveIniValues}};
+      {"RemoveIniValues", PlanRemoveIniAction}};
   return planners;
 }
 

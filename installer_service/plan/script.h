@@ -60,7 +60,7 @@ enum class StepKind {
   kSetEnvironment,       // target: the environment's key; detail: the variable
   kRemoveEnvironment,    // target: the environment's key; detail: the variable
   kWriteIniValue,        // target: the INI file; detail: "[section] key=value"
-  kRemoveIniValue,       // target: the INI file; detail: "[section] key=value"
+  kRemoveIniValue,       // target: the INI file; detail: "[section] key=value" ("key=" any value)
   kRegisterProduct,      // target: the product's key in the list of installed programs
 };
 std::string_view StepKindName(StepKind kind);
