@@ -23,7 +23,8 @@ std::string DataText(const std::string& path) {
   return "File: " + ExtractFileName(path) + ", Directory: " + ExtractFilePath(path);
 }
 
-// Where the File table's file is installed; empty when its component has no folder.
+// Where the File table's file lies once this installation is done; empty when its component is
+// not installed then.
 std::string InstalledPath(InstallContext& context, const std::string& file) {
   auto rows = context.session.database
                   ->Query("SELECT `Component_`, `FileName` FROM `File` WHERE `File`=?",
@@ -32,7 +33,9 @@ std::string InstalledPath(InstallContext& context, const std::string& file) {
   if (rows.empty()) throw InstallFailure("The file " + file + " to duplicate is not in the package.");
   auto component = context.selection.components.find(rows[0].Text(0));
   if (component == context.selection.components.end()) return "";
-  const std::string folder = context.directories.Target(component->second.directory);
+  const ComponentState& state = component->second;
+  if (!state.Installs() && (state.installed != kLocal || state.Removes())) return "";
+  const std::string folder = context.directories.Target(state.directory);
   return folder.empty() ? folder : folder + LongName(rows[0].Text(1));
 }
 
@@ -49,7 +52,10 @@ ScriptAction PlanDuplicateFiles(InstallContext& context) {
     const std::string component = row.Text(0);
     if (!Installs(context, component)) continue;
     const std::string original = InstalledPath(context, row.Text(1));
-    if (original.empty()) throw InstallFailure("The file " + row.Text(1) + " to duplicate has no folder.");
+    if (original.empty()) {
+      context.messenger.Verbose("The file " + row.Text(1) + " is not duplicated: it is not installed.");
+      continue;
+    }
     // Without a folder the copy lies beside the original; without a name it bears the original's.
     const std::string folder = row.IsNull(3) ? ExtractFilePath(original) : FolderOf(context, row.Text(3));
     if (folder.empty()) {
