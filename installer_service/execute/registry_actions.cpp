@@ -96,9 +96,7 @@ void RecordKeys(InstallContext& context, const std::string& component, const Reg
     context.added.push_back(KeyItem("RegistryKey", component, {place.root, place.view, key}));
 }
 
-// What a Registry table row without a value does with its key, by its Name: "+" makes it and
-// leaves it at removal, "*" makes it and takes it away with all below it, "-" only takes it
-// away so at removal; no name makes it and takes it away when it is left empty.
+// What a Registry table row without a value does with its key (see PlanWriteRegistryValues).
 enum class KeyRow { kCreate, kKeep, kOwn, kDeleteAtRemoval };
 
 std::optional<KeyRow> KeyRowOf(const Row& row) {
