@@ -93,28 +93,6 @@ bool Writes(InstallContext& context, FilesThere& there, const std::map<std::stri
   return decision.write;
 }
 
-// Wildcards of the RemoveFile table: * any run, ? one character, without regard to case.
-bool Matches(const std::string& pattern, const std::string& name) {
-  size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-  auto same = [](char a, char b) { return UpperAscii(a) == UpperAscii(b); };
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 void CheckTarget(InstallContext& context, const std::string& target) {
   if (!context.host().paths.ToHost(target)) throw InstallFailure("The folder of " + target + " lies on no drive.");
 }
@@ -276,6 +254,27 @@ void InstallFromCabinet(InstallContext& context, const MediaRow& media, const st
 
 }  // namespace
 
+bool MatchesWildcard(const std::string& pattern, const std::string& name) {
+  size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+  auto same = [](char a, char b) { return UpperAscii(a) == UpperAscii(b); };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 ScriptAction PlanInstallFiles(InstallContext& context) {
   ScriptAction action{"InstallFiles", "Copying new files", {}};
   Session& session = context.session;
@@ -366,7 +365,9 @@ ScriptAction PlanInstallFiles(InstallContext& context) {
 
 ScriptAction PlanRemoveFileItems(InstallContext& context) {
   ScriptAction action{"RemoveFiles", "Removing files", {}, kTicksPerEntry};
-  for (const InstalledItem& item : context.ItemsToRemove("File")) {
+  std::vector<InstalledItem> items = context.ItemsToRemove("File");
+  for (InstalledItem& duplicate : context.ItemsToRemove("DuplicateFile")) items.push_back(std::move(duplicate));
+  for (const InstalledItem& item : items) {
     context.removed.insert(item);
     if (context.Shared(item[1])) continue;
     const std::string path = item.size() > 2 ? item[2] : "";
@@ -401,7 +402,7 @@ ScriptAction PlanRemoveFiles(InstallContext& context) {
                                 return;
                               }
                               for (const auto& entry : files.ListDirectory(folder))
-                                if (!entry.is_directory && Matches(pattern, entry.name))
+                                if (!entry.is_directory && MatchesWildcard(pattern, entry.name))
                                   RemoveFileRecorded(context, IncludeTrailingBackslash(folder) + entry.name);
                             }});
   }

@@ -10,9 +10,11 @@ namespace quillset::installer_service {
 
 ScriptAction PlanInstallFiles(InstallContext& context);
 ScriptAction PlanRemoveFiles(InstallContext& context);
-// The installed files of removed components alone (without the RemoveFile table).
+// The installed files and duplicates of removed components alone (without the RemoveFile table).
 ScriptAction PlanRemoveFileItems(InstallContext& context);
 ScriptAction PlanCreateFolders(InstallContext& context);
+// Wildcards in file names: * any run, ? one character, without regard to case.
+bool MatchesWildcard(const std::string& pattern, const std::string& name);
 // Removes the folders of the record that are empty once this installation is done (all of
 // the product's when it is removed). Planned as the last step of every script.
 ScriptStep PlanFolderCleanup(InstallContext& context);

@@ -10,6 +10,7 @@
 
 #include "installer_service/plan/directories.h"
 #include "installer_service/execute/file_actions.h"
+#include "installer_service/execute/file_copies.h"
 #include "installer_service/records/journal.h"
 #include "installer_service/records/package_cache.h"
 #include "installer_service/execute/registry_actions.h"
@@ -37,7 +38,7 @@ const std::set<std::string>& QuietActions() {
       "UnregisterClassInfo", "RegisterExtensionInfo", "UnregisterExtensionInfo", "RegisterProgIdInfo",
       "UnregisterProgIdInfo", "RegisterMIMEInfo",  "UnregisterMIMEInfo", "RegisterComPlus",     "UnregisterComPlus",
       "InstallServices",   "StartServices",       "StopServices",       "MsiPublishAssemblies", "MsiUnpublishAssemblies",
-      "DuplicateFiles",    "RemoveDuplicateFiles", "MoveFiles",         "PatchFiles",          "BindImage",
+      "PatchFiles",        "BindImage",
       "RemoveFolders",     "ExecuteAction",       "DisableRollback"};
   return actions;
 }
@@ -65,13 +66,16 @@ const std::map<std::string, Planner>& Planners() {
       {"RemoveFiles", PlanRemoveFiles},
       {"CreateFolders", PlanCreateFolders},
       {"WriteRegistryValues", PlanWriteRegistryValues},
-      {"RemoveRegistryValues", PlanRemoveRegistryValues},
+      {"RemoveRegistryValues", PlanRemoveRegistryAction},
       {"CreateShortcuts", PlanCreateShortcuts},
       {"RemoveShortcuts", PlanRemoveShortcuts},
       {"WriteEnvironmentStrings", PlanWriteEnvironment},
       {"RemoveEnvironmentStrings", PlanRemoveEnvironment},
       {"WriteIniValues", PlanWriteIniValues},
-      {"RemoveIniValues", PlanRemoveIniValues}};
+      {"RemoveIniValues", PlanRemoveIniAction},
+      {"DuplicateFiles", PlanDuplicateFiles},
+      {"RemoveDuplicateFiles", PlanRemoveDuplicateFiles},
+      {"MoveFiles", PlanMoveFiles}};
   return planners;
 }
 

@@ -73,14 +73,83 @@ void ShareKeysOfOthers(InstallContext& context, const std::string& component, co
     }
 }
 
+InstalledItem KeyItem(const char* kind, const std::string& component, const RegistryPlace& place) {
+  return {kind, component, std::to_string(static_cast<int>(place.root)), std::to_string(place.view), place.key};
+}
+
+RegistryPlace PlaceOfItem(const InstalledItem& item) {
+  return {static_cast<RootKey>(std::atoi(item[2].c_str())), static_cast<uint32_t>(std::strtoul(item[3].c_str(), nullptr, 10)),
+          item[4]};
+}
+
+// Journals the keys that creating place.key will make, so that a rollback takes them away.
+std::vector<std::string> JournalNewKeys(InstallContext& context, const RegistryPlace& place) {
+  std::vector<std::string> missing = MissingKeys(context.host().registry, place);
+  for (const std::string& key : missing) context.undo().Record(UndoDeleteKey{{place.root, place.view, key}});
+  return missing;
+}
+
 // Records the keys that writing in place will create, and those it shares with other products.
 void RecordKeys(InstallContext& context, const std::string& component, const RegistryPlace& place) {
   ShareKeysOfOthers(context, component, place);
-  for (const std::string& key : MissingKeys(context.host().registry, place)) {
-    context.undo().Record(UndoDeleteKey{{place.root, place.view, key}});
-    context.added.push_back({"RegistryKey", component, std::to_string(static_cast<int>(place.root)),
-                             std::to_string(place.view), key});
+  for (const std::string& key : JournalNewKeys(context, place))
+    context.added.push_back(KeyItem("RegistryKey", component, {place.root, place.view, key}));
+}
+
+// What a Registry table row without a value does with its key (see PlanWriteRegistryValues).
+enum class KeyRow { kCreate, kKeep, kOwn, kDeleteAtRemoval };
+
+std::optional<KeyRow> KeyRowOf(const Row& row) {
+  if (!row.IsNull(3)) return std::nullopt;
+  const std::string name = row.Text(2);
+  if (name.empty()) return KeyRow::kCreate;
+  if (name == "+") return KeyRow::kKeep;
+  if (name == "*") return KeyRow::kOwn;
+  if (name == "-") return KeyRow::kDeleteAtRemoval;
+  return std::nullopt;
+}
+
+void CreateKeyRecorded(InstallContext& context, const std::string& component, const RegistryPlace& place, KeyRow how) {
+  Registry& registry = context.host().registry;
+  if (how == KeyRow::kKeep) {
+    JournalNewKeys(context, place);
+    // Whatever this installation recorded for removal in the key gives it up: the key stays.
+    const std::string root = std::to_string(static_cast<int>(place.root)), view = std::to_string(place.view);
+    std::erase_if(context.added, [&](const InstalledItem& item) {
+      return item.size() == 5 && item[0] == "RegistryKey" && item[2] == root && item[3] == view &&
+             EqualsIgnoreCase(item[4], place.key);
+    });
+  } else if (how == KeyRow::kOwn) {
+    const size_t cut = place.key.rfind('\\');
+    if (cut != std::string::npos) RecordKeys(context, component, {place.root, place.view, place.key.substr(0, cut)});
+    if (!KeyExists(registry, place)) context.undo().Record(UndoDeleteKey{place});
+    context.added.push_back(KeyItem("RegistryTree", component, place));
+  } else {
+    RecordKeys(context, component, place);
   }
+  if (CreateKey(registry, place) != kRegOk) throw InstallFailure("Could not create key " + place.key + ".");
+}
+
+void DeleteValueRecorded(InstallContext& context, const RegistryPlace& place, const std::string& name) {
+  Registry& registry = context.host().registry;
+  auto old = ReadValue(registry, place, name);
+  if (!old) return;
+  context.undo().Record(UndoRegistryValue{place, name, old});
+  DeleteValue(registry, place, name);
+}
+
+// Deletes a key with everything below it; the journal keeps each key and value for a rollback.
+void DeleteTreeRecorded(InstallContext& context, const RegistryPlace& place) {
+  Registry& registry = context.host().registry;
+  std::vector<UndoStep> steps;
+  for (const KeyContents& key : ReadTree(registry, place)) {
+    const RegistryPlace at{place.root, place.view, key.key};
+    steps.push_back(UndoCreateKey{at});
+    for (const RegistryValue& value : key.values) steps.push_back(UndoRegistryValue{at, value.name, value});
+  }
+  if (steps.empty()) return;
+  context.undo().Record(steps);
+  DeleteTree(registry, place);
 }
 
 }  // namespace
@@ -166,24 +235,25 @@ ScriptAction PlanWriteRegistryValues(InstallContext& context) {
       char letter = place->root == RootKey::kCurrentUser ? 'u' : 'm';
       if (mode.find(letter) == std::string::npos) continue;
     }
-    std::string raw_name = row.Text(2);
-    bool key_only = row.IsNull(3) && (raw_name.empty() || raw_name == "+" || raw_name == "-" || raw_name == "*");
-    std::string name = context.Format(raw_name);
+    const std::optional<KeyRow> key_row = KeyRowOf(row);
+    if (key_row == KeyRow::kDeleteAtRemoval) {
+      context.added.push_back(KeyItem("RegistryTree", component, *place));
+      continue;
+    }
+    if (key_row) {
+      action.steps.push_back({.change = {StepKind::kCreateRegistryKey, PlaceText(*place)},
+                              .run = [&context, component, place = *place, how = *key_row](StepProgress& progress) {
+                                progress.Advance("Key: " + place.key + ", Name: ", 0);
+                                CreateKeyRecorded(context, component, place, how);
+                              }});
+      continue;
+    }
+    std::string name = context.Format(row.Text(2));
     std::string value = row.Text(3);
-    PlannedChange change = key_only ? PlannedChange{StepKind::kCreateRegistryKey, PlaceText(*place)}
-                                    : PlannedChange{StepKind::kWriteRegistryValue, PlaceText(*place), name};
-    action.steps.push_back({.change = std::move(change),
-                            .run = [&context, component, place = *place, key_only, name,
-                                    value](StepProgress& progress) {
-                              progress.Advance("Key: " + place.key + ", Name: " + (key_only ? "" : name), 0);
-                              Registry& registry = context.host().registry;
-                              if (key_only) {
-                                RecordKeys(context, component, place);
-                                if (CreateKey(registry, place) != kRegOk)
-                                  throw InstallFailure("Could not create key " + place.key + ".");
-                                return;
-                              }
-                              auto existing = ReadValue(registry, place, name);
+    action.steps.push_back({.change = {StepKind::kWriteRegistryValue, PlaceText(*place), name},
+                            .run = [&context, component, place = *place, name, value](StepProgress& progress) {
+                              progress.Advance("Key: " + place.key + ", Name: " + name, 0);
+                              auto existing = ReadValue(context.host().registry, place, name);
                               WriteValueRecorded(context, component, place,
                                                  RegistryData(name, value, [&context](const std::string& text) {
                                                    return context.Format(text);
@@ -198,17 +268,22 @@ ScriptAction PlanRemoveRegistryValues(InstallContext& context) {
   for (const InstalledItem& item : context.ItemsToRemove("RegistryValue")) {
     context.removed.insert(item);
     if (item.size() < 6 || context.Shared(item[1])) continue;
-    RegistryPlace place{static_cast<RootKey>(std::atoi(item[2].c_str())),
-                        static_cast<uint32_t>(std::strtoul(item[3].c_str(), nullptr, 10)), item[4]};
+    const RegistryPlace place = PlaceOfItem(item);
     std::string name = item[5];
     action.steps.push_back({.change = {StepKind::kRemoveRegistryValue, PlaceText(place), name},
                             .run = [&context, place, name](StepProgress& progress) {
                               progress.Advance("Key: " + place.key + ", Name: " + name, 0);
-                              Registry& registry = context.host().registry;
-                              auto old = ReadValue(registry, place, name);
-                              if (!old) return;
-                              context.undo().Record(UndoRegistryValue{place, name, old});
-                              DeleteValue(registry, place, name);
+                              DeleteValueRecorded(context, place, name);
+                            }});
+  }
+  for (const InstalledItem& item : context.ItemsToRemove("RegistryTree")) {
+    context.removed.insert(item);
+    if (item.size() < 5 || context.Shared(item[1])) continue;
+    const RegistryPlace place = PlaceOfItem(item);
+    action.steps.push_back({.change = {StepKind::kRemoveRegistryTree, PlaceText(place)},
+                            .run = [&context, place](StepProgress& progress) {
+                              progress.Advance("Key: " + place.key + ", Name: ", 0);
+                              DeleteTreeRecorded(context, place);
                             }});
   }
   auto keys = context.ItemsToRemove("RegistryKey");
@@ -216,12 +291,41 @@ ScriptAction PlanRemoveRegistryValues(InstallContext& context) {
   for (const InstalledItem& item : keys) {
     context.removed.insert(item);
     if (item.size() < 5 || context.Shared(item[1])) continue;
-    RegistryPlace place{static_cast<RootKey>(std::atoi(item[2].c_str())),
-                        static_cast<uint32_t>(std::strtoul(item[3].c_str(), nullptr, 10)), item[4]};
+    const RegistryPlace place = PlaceOfItem(item);
     action.steps.push_back({.change = {StepKind::kRemoveRegistryKey, PlaceText(place)},
                             .run = [&context, place](StepProgress&) {
+                              Registry& registry = context.host().registry;
+                              if (!IsEmptyKey(registry, place)) return;
                               context.undo().Record(UndoCreateKey{place});
-                              DeleteKeyIfEmpty(context.host().registry, place);
+                              DeleteKeyIfEmpty(registry, place);
+                            }});
+  }
+  return action;
+}
+
+ScriptAction PlanRemoveRegistryAction(InstallContext& context) {
+  ScriptAction action = PlanRemoveRegistryValues(context);
+  PackageDatabase& database = *context.session.database;
+  if (!database.HasTable("RemoveRegistry")) return action;
+  for (const Row& row : database.Select("SELECT `Root`, `Key`, `Name`, `Component_` FROM `RemoveRegistry`")) {
+    const std::string component = row.Text(3);
+    auto found = context.selection.components.find(component);
+    if (found == context.selection.components.end() || !found->second.Installs()) continue;
+    auto place = PlaceOf(context, row.Integer(0, 2), context.Format(row.Text(1)), component);
+    if (!place) throw InstallFailure("The registry entry " + row.Text(1) + " has an unknown root.");
+    if (row.Text(2) == "-") {
+      action.steps.push_back({.change = {StepKind::kRemoveRegistryTree, PlaceText(*place)},
+                              .run = [&context, place = *place](StepProgress& progress) {
+                                progress.Advance("Key: " + place.key + ", Name: ", 0);
+                                DeleteTreeRecorded(context, place);
+                              }});
+      continue;
+    }
+    const std::string name = context.Format(row.Text(2));
+    action.steps.push_back({.change = {StepKind::kRemoveRegistryValue, PlaceText(*place), name},
+                            .run = [&context, place = *place, name](StepProgress& progress) {
+                              progress.Advance("Key: " + place.key + ", Name: " + name, 0);
+                              DeleteValueRecorded(context, place, name);
                             }});
   }
   return action;

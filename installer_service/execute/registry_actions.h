@@ -18,8 +18,17 @@ RegistryValue RegistryData(const std::string& name, const std::string& value,
                            const std::function<std::string(const std::string&)>& format,
                            const std::optional<RegistryValue>& existing);
 
+// The Registry table's values and keys of the components that install. A row without a value
+// names what happens to its key by its Name: "+" creates it and removal leaves it, "*" creates
+// it and removal deletes it with everything below, "-" has removal delete it so; without a name
+// the key is created and removal deletes it when it is left empty.
 ScriptAction PlanWriteRegistryValues(InstallContext& context);
+// The registry values and keys of the record whose components go: also what any removal takes
+// away last, when the sequence has no RemoveRegistryValues.
 ScriptAction PlanRemoveRegistryValues(InstallContext& context);
+// The RemoveRegistryValues action: the above, then the RemoveRegistry table's values of the
+// components that install (a Name "-" deletes the key with everything below it).
+ScriptAction PlanRemoveRegistryAction(InstallContext& context);
 
 // The view a component's registry entries go to.
 uint32_t ComponentView(const InstallContext& context, const std::string& component);

@@ -41,15 +41,36 @@ bool DeleteValue(Registry& registry, const RegistryPlace& place, const std::stri
   return key->DeleteValue(name) == kRegOk;
 }
 
-bool DeleteKeyIfEmpty(Registry& registry, const RegistryPlace& place) {
+bool IsEmptyKey(Registry& registry, const RegistryPlace& place) {
   std::unique_ptr<RegistryKey> key;
   if (registry.OpenKey(place.root, place.key, kKeyRead | place.view, &key) != kRegOk) return false;
   std::vector<std::string> subkeys;
   std::vector<RegistryValue> values;
   if (key->EnumSubKeys(&subkeys) != kRegOk || key->EnumValues(&values) != kRegOk) return false;
-  if (!subkeys.empty() || !values.empty()) return false;
+  return subkeys.empty() && values.empty();
+}
+
+bool DeleteKeyIfEmpty(Registry& registry, const RegistryPlace& place) {
+  return IsEmptyKey(registry, place) && registry.DeleteKey(place.root, place.key, place.view) == kRegOk;
+}
+
+bool DeleteTree(Registry& registry, const RegistryPlace& place) {
+  return registry.DeleteTree(place.root, place.key, place.view) == kRegOk;
+}
+
+std::vector<KeyContents> ReadTree(Registry& registry, const RegistryPlace& place) {
+  std::vector<KeyContents> tree;
+  std::unique_ptr<RegistryKey> key;
+  if (registry.OpenKey(place.root, place.key, kKeyRead | place.view, &key) != kRegOk) return tree;
+  std::vector<std::string> subkeys;
+  tree.push_back({place.key, {}});
+  if (key->EnumValues(&tree.back().values) != kRegOk || key->EnumSubKeys(&subkeys) != kRegOk) return tree;
   key.reset();
-  return registry.DeleteKey(place.root, place.key, place.view) == kRegOk;
+  for (const std::string& subkey : subkeys) {
+    auto below = ReadTree(registry, {place.root, place.view, place.key + "\\" + subkey});
+    tree.insert(tree.end(), below.begin(), below.end());
+  }
+  return tree;
 }
 
 std::vector<std::string> MissingKeys(Registry& registry, const RegistryPlace& place) {

@@ -1,5 +1,7 @@
 #include "installer_service/execute/table_actions.h"
 
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "installer_service/execute/registry_actions.h"
@@ -90,6 +92,64 @@ std::string DesktopEntry(const std::string& name, const std::string& description
   return text;
 }
 
+// Rewrites the first entry of key in section: edit answers its new value from the one there,
+// or nullopt to remove the line. A section left without entries by a removal goes too.
+std::string EditIniEntry(const std::string& text, const std::string& section, const std::string& key,
+                         const std::function<std::optional<std::string>(const std::string&)>& edit) {
+  std::vector<std::string> lines = Lines(text);
+  bool inside = false;
+  size_t header = lines.size();
+  bool removed = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = Trim(lines[i]);
+    if (!line.empty() && line.front() == '[') {
+      inside = line.back() == ']' && EqualsIgnoreCase(line.substr(1, line.size() - 2), section);
+      if (inside) header = i;
+      continue;
+    }
+    size_t equals = line.find('=');
+    if (!inside || equals == std::string::npos || !EqualsIgnoreCase(Trim(line.substr(0, equals)), key)) continue;
+    std::optional<std::string> value = edit(Trim(line.substr(equals + 1)));
+    if (value) {
+      if (*value == Trim(line.substr(equals + 1))) return text;
+      lines[i] = Trim(line.substr(0, equals)) + "=" + *value;
+      return Joined(lines);
+    }
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    removed = true;
+    break;
+  }
+  if (removed) {
+    size_t next = header + 1;
+    while (next < lines.size() && Trim(lines[next]).empty()) ++next;
+    if (next == lines.size() || Trim(lines[next]).front() == '[')
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header), lines.begin() + static_cast<std::ptrdiff_t>(next));
+  }
+  return Joined(lines);
+}
+
+constexpr int kIniRemoveTag = 4;  // the RemoveIniFile table's Action that takes a tag out of a list
+
+// The INI file of an IniFile or RemoveIniFile row (its name, then its folder's property, which
+// is the Windows folder when empty); empty when that property is not set.
+std::string IniPath(const InstallContext& context, const Row& row) {
+  std::string folder = context.session.properties.Get(row.IsNull(1) ? "WindowsFolder" : row.Text(1));
+  return folder.empty() ? folder : IncludeTrailingBackslash(folder) + LongName(row.Text(0));
+}
+
+// Edits an INI file that exists through the journal; a file left without text goes.
+void EditIniFile(InstallContext& context, const std::string& path,
+                 const std::function<std::string(const std::string&)>& edit) {
+  auto old = ReadWholeFile(context.host().files, path);
+  if (!old) return;
+  std::string updated = edit(*old);
+  if (updated == *old) return;
+  if (Trim(updated).empty())
+    RemoveFileRecorded(context, path);
+  else
+    ReplaceContent(context, path, updated);
+}
+
 }  // namespace
 
 std::string IniSet(const std::string& text, const std::string& section, const std::string& key,
@@ -123,32 +183,31 @@ std::string IniSet(const std::string& text, const std::string& section, const st
 }
 
 std::string IniRemove(const std::string& text, const std::string& section, const std::string& key,
-                      const std::string& value) {
-  std::vector<std::string> lines = Lines(text);
-  bool inside = false;
-  size_t header = lines.size();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string line = Trim(lines[i]);
-    if (!line.empty() && line.front() == '[') {
-      inside = line.back() == ']' && EqualsIgnoreCase(line.substr(1, line.size() - 2), section);
-      if (inside) header = i;
-      continue;
+                      const std::optional<std::string>& value) {
+  return EditIniEntry(text, section, key, [&value](const std::string& now) -> std::optional<std::string> {
+    if (value && now != *value) return now;
+    return std::nullopt;
+  });
+}
+
+std::string IniRemoveTag(const std::string& text, const std::string& section, const std::string& key,
+                         const std::string& tag) {
+  return EditIniEntry(text, section, key, [&tag](const std::string& now) -> std::optional<std::string> {
+    std::string kept;
+    bool dropped = false;
+    size_t start = 0;
+    while (start <= now.size()) {
+      size_t comma = now.find(',', start);
+      std::string each = Trim(now.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (each == tag) dropped = true;
+      else if (!each.empty()) kept += (kept.empty() ? "" : ",") + each;
+      if (comma == std::string::npos) break;
+      start = comma + 1;
     }
-    size_t equals = line.find('=');
-    if (inside && equals != std::string::npos && EqualsIgnoreCase(Trim(line.substr(0, equals)), key) &&
-        Trim(line.substr(equals + 1)) == value) {
-      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
-    }
-  }
-  // A section left without entries goes too.
-  if (header < lines.size()) {
-    size_t next = header + 1;
-    while (next < lines.size() && Trim(lines[next]).empty()) ++next;
-    if (next == lines.size() || Trim(lines[next]).front() == '[')
-      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header), lines.begin() + static_cast<std::ptrdiff_t>(next));
-  }
-  return Joined(lines);
+    if (!dropped) return now;
+    if (kept.empty()) return std::nullopt;
+    return kept;
+  });
 }
 
 ScriptAction PlanCreateShortcuts(InstallContext& context) {
@@ -288,10 +347,8 @@ ScriptAction PlanWriteIniValues(InstallContext& context) {
     const std::string component = row.Text(6);
     const ComponentState* state = Component(context, component);
     if (!state || !state->Installs()) continue;
-    std::string folder = row.IsNull(1) ? context.session.properties.Get("WindowsFolder")
-                                       : context.session.properties.Get(row.Text(1));
-    if (folder.empty()) continue;
-    std::string path = IncludeTrailingBackslash(folder) + LongName(row.Text(0));
+    std::string path = IniPath(context, row);
+    if (path.empty()) continue;
     std::string section = context.Format(row.Text(2)), key = context.Format(row.Text(3)),
                 value = context.Format(row.Text(4));
     bool create_only = row.Integer(5, 0) == 1;
@@ -319,14 +376,36 @@ ScriptAction PlanRemoveIniValues(InstallContext& context) {
     action.steps.push_back({.change = {StepKind::kRemoveIniValue, path, IniEntry(section, key, value)},
                             .run = [&context, path, section, key, value](StepProgress& progress) {
                               progress.Advance("File: " + path + ", Section: " + section + ", Key: " + key, 0);
-                              auto old = ReadWholeFile(context.host().files, path);
-                              if (!old) return;
-                              std::string updated = IniRemove(*old, section, key, value);
-                              if (updated == *old) return;
-                              if (Trim(updated).empty())
-                                RemoveFileRecorded(context, path);
-                              else
-                                ReplaceContent(context, path, updated);
+                              EditIniFile(context, path, [&](const std::string& text) {
+                                return IniRemove(text, section, key, value);
+                              });
+                            }});
+  }
+  return action;
+}
+
+ScriptAction PlanRemoveIniAction(InstallContext& context) {
+  ScriptAction action = PlanRemoveIniValues(context);
+  PackageDatabase& database = *context.session.database;
+  if (!database.HasTable("RemoveIniFile")) return action;
+  for (const Row& row : database.Select(
+           "SELECT `FileName`, `DirProperty`, `Section`, `Key`, `Value`, `Action`, `Component_` FROM `RemoveIniFile`")) {
+    const ComponentState* state = Component(context, row.Text(6));
+    if (!state || !state->Installs()) continue;
+    std::string path = IniPath(context, row);
+    if (path.empty()) continue;
+    std::string section = context.Format(row.Text(2)), key = context.Format(row.Text(3));
+    // The line goes whatever its value; a tag goes from the list, which must name it.
+    const bool tag = row.Integer(5, 0) == kIniRemoveTag;
+    const std::string value = tag ? context.Format(row.Text(4)) : "";
+    if (tag && value.empty()) continue;
+    action.steps.push_back({.change = {StepKind::kRemoveIniValue, path, IniEntry(section, key, value)},
+                            .run = [&context, path, section, key, value, tag](StepProgress& progress) {
+                              progress.Advance("File: " + path + ", Section: " + section + ", Key: " + key, 0);
+                              EditIniFile(context, path, [&](const std::string& text) {
+                                return tag ? IniRemoveTag(text, section, key, value)
+                                           : IniRemove(text, section, key, std::nullopt);
+                              });
                             }});
   }
   return action;

@@ -1,6 +1,9 @@
 // The smaller tables: Shortcut (a freedesktop .desktop file in the shortcut's folder),
-// Environment (the variables in the registry, as Windows keeps them) and IniFile.
+// Environment (the variables in the registry, as Windows keeps them), IniFile and RemoveIniFile.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "installer_service/plan/script.h"
 #include "installer_service/platform_names.h"
@@ -12,13 +15,22 @@ ScriptAction PlanRemoveShortcuts(InstallContext& context);
 ScriptAction PlanWriteEnvironment(InstallContext& context);
 ScriptAction PlanRemoveEnvironment(InstallContext& context);
 ScriptAction PlanWriteIniValues(InstallContext& context);
+// The INI lines of the record whose components go: also what any removal takes away last, when
+// the sequence has no RemoveIniValues.
 ScriptAction PlanRemoveIniValues(InstallContext& context);
+// The RemoveIniValues action: the above, then the RemoveIniFile table's entries of the
+// components that install (Action 2 removes the line, 4 a tag from its comma-separated list).
+ScriptAction PlanRemoveIniAction(InstallContext& context);
 
 // INI text edits: the value of key in section set (create_only: only when the key is
-// missing), or the line removed when it holds value.
+// missing); the line removed when it holds value (any value when none is given); a tag taken
+// out of the line's comma-separated list, the line removed with its last tag. A section left
+// without entries goes.
 std::string IniSet(const std::string& text, const std::string& section, const std::string& key,
                    const std::string& value, bool create_only);
 std::string IniRemove(const std::string& text, const std::string& section, const std::string& key,
-                      const std::string& value);
+                      const std::optional<std::string>& value);
+std::string IniRemoveTag(const std::string& text, const std::string& section, const std::string& key,
+                         const std::string& tag);
 
 }  // namespace quillset::installer_service

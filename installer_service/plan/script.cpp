@@ -11,6 +11,8 @@ std::string_view StepKindName(StepKind kind) {
     case StepKind::kKeepFile: return "KeepFile";
     case StepKind::kExtractCabinet: return "ExtractCabinet";
     case StepKind::kRemoveFile: return "RemoveFile";
+    case StepKind::kCopyFile: return "CopyFile";
+    case StepKind::kMoveFile: return "MoveFile";
     case StepKind::kCreateFolder: return "CreateFolder";
     case StepKind::kRemoveFolder: return "RemoveFolder";
     case StepKind::kRemoveEmptyFolders: return "RemoveEmptyFolders";
@@ -18,6 +20,7 @@ std::string_view StepKindName(StepKind kind) {
     case StepKind::kWriteRegistryValue: return "WriteRegistryValue";
     case StepKind::kRemoveRegistryValue: return "RemoveRegistryValue";
     case StepKind::kRemoveRegistryKey: return "RemoveRegistryKey";
+    case StepKind::kRemoveRegistryTree: return "RemoveRegistryTree";
     case StepKind::kCreateShortcut: return "CreateShortcut";
     case StepKind::kRemoveShortcut: return "RemoveShortcut";
     case StepKind::kSetEnvironment: return "SetEnvironment";
@@ -67,6 +70,18 @@ void ShareFoldersOfOthers(InstallContext& context, const std::string& path) {
     }
 }
 
+// Makes way for a file at target: its folder is made, and a file there waits in a backup until
+// the commit. Answers whether a file was there.
+bool ClearTarget(InstallContext& context, const std::string& target) {
+  FileSystem& files = context.host().files;
+  CreateFolderRecorded(context, ExtractFilePath(target));
+  if (!files.FileExists(target)) return false;
+  std::string backup = context.undo().NewBackupPath();
+  context.undo().Record(UndoRestoreFile{backup, target});
+  if (!files.MoveFile(target, backup)) throw InstallFailure("Could not replace the file " + target + ".");
+  return true;
+}
+
 }  // namespace
 
 void CreateFolderRecorded(InstallContext& context, const std::string& folder) {
@@ -90,16 +105,16 @@ void CreateFolderRecorded(InstallContext& context, const std::string& folder) {
 
 void PlaceFile(InstallContext& context, const std::string& source, const std::string& target, bool move) {
   FileSystem& files = context.host().files;
-  CreateFolderRecorded(context, ExtractFilePath(target));
-  if (files.FileExists(target)) {
-    std::string backup = context.undo().NewBackupPath();
-    context.undo().Record(UndoRestoreFile{backup, target});
-    if (!files.MoveFile(target, backup)) throw InstallFailure("Could not replace the file " + target + ".");
-  } else {
-    context.undo().Record(UndoDeleteFile{target});
-  }
+  if (!ClearTarget(context, target)) context.undo().Record(UndoDeleteFile{target});
   bool placed = move ? files.MoveFile(source, target) : files.CopyFile(source, target, false);
   if (!placed) throw InstallFailure("Could not write the file " + target + ".");
+}
+
+void MoveFileRecorded(InstallContext& context, const std::string& source, const std::string& target) {
+  ClearTarget(context, target);
+  // The moved file is the "backup" of its old place: a rollback puts it back there.
+  context.undo().Record(UndoRestoreFile{target, source});
+  if (!context.host().files.MoveFile(source, target)) throw InstallFailure("Could not move the file " + source + ".");
 }
 
 void RemoveFileRecorded(InstallContext& context, const std::string& path) {

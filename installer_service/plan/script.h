@@ -47,6 +47,8 @@ enum class StepKind {
   kKeepFile,             // target: a file of the package left as it is (the versioning rules)
   kExtractCabinet,       // target: the cabinet ("#" and a stream name when embedded); parts: its files
   kRemoveFile,           // target: a file, or a folder with a wildcard name
+  kCopyFile,             // target: the copy (a folder with a wildcard name for several); detail: what is copied
+  kMoveFile,             // target: the new place (as for a copy); detail: what is moved there
   kCreateFolder,         // target: the folder
   kRemoveFolder,         // target: the folder
   kRemoveEmptyFolders,   // parts: the product's folders, deepest first, each removed when empty
@@ -54,12 +56,13 @@ enum class StepKind {
   kWriteRegistryValue,   // target: the key; detail: the value's name
   kRemoveRegistryValue,  // target: the key; detail: the value's name
   kRemoveRegistryKey,    // target: the key, removed when empty
+  kRemoveRegistryTree,   // target: the key, removed with everything below it
   kCreateShortcut,       // target: the shortcut's file; detail: what it starts
   kRemoveShortcut,       // target: the shortcut's file
   kSetEnvironment,       // target: the environment's key; detail: the variable
   kRemoveEnvironment,    // target: the environment's key; detail: the variable
   kWriteIniValue,        // target: the INI file; detail: "[section] key=value"
-  kRemoveIniValue,       // target: the INI file; detail: "[section] key=value"
+  kRemoveIniValue,       // target: the INI file; detail: "[section] key=value" ("key=" any value)
   kRegisterProduct,      // target: the product's key in the list of installed programs
 };
 std::string_view StepKindName(StepKind kind);
@@ -121,6 +124,8 @@ void CreateFolderRecorded(InstallContext& context, const std::string& folder);
 // Writes a file's bytes into place through the journal: a file that exists is kept as a
 // backup until the installation commits. The source is moved (a staged file) or copied.
 void PlaceFile(InstallContext& context, const std::string& source, const std::string& target, bool move);
+// Moves a file of the machine to target through the journal: a rollback moves it back.
+void MoveFileRecorded(InstallContext& context, const std::string& source, const std::string& target);
 // Removes a file through the journal (kept as a backup until the installation commits).
 void RemoveFileRecorded(InstallContext& context, const std::string& path);
 

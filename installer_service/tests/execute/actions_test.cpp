@@ -141,6 +141,43 @@ TEST(IniText, EditsKeepTheRestOfTheFile) {
   }
   EXPECT_EQ(IniRemove("[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "a", "X", "1"), "[B]\r\ny=2\r\n");
   EXPECT_EQ(IniRemove("[A]\r\nx=1\r\nz=3\r\n", "A", "x", "other"), "[A]\r\nx=1\r\nz=3\r\n");
+  EXPECT_EQ(IniRemove("[A]\r\nx = 1\r\nz=3\r\n", "A", "x", std::nullopt), "[A]\r\nz=3\r\n");
+  struct Tag {
+    std::string text, tag, expected;
+  };
+  for (const Tag& c : {Tag{"[A]\r\nlist=a, b ,c\r\n", "b", "[A]\r\nlist=a,c\r\n"},
+                       Tag{"[A]\r\nlist=b\r\n[B]\r\ny=2\r\n", "b", "[B]\r\ny=2\r\n"},
+                       Tag{"[A]\r\nlist=a, c\r\n", "b", "[A]\r\nlist=a, c\r\n"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IniRemoveTag(c.text, "A", "LIST", c.tag), c.expected);
+  }
+}
+
+TEST(TableActions, RemoveIniFileTakesLinesAndTagsAwayWhenItsComponentInstalls) {
+  InstallerFixture f;
+  std::string package = f.Package();
+  ASSERT_NO_THROW(testing::SetComponentCondition(f.HostOf(package), "Extra", "EXTRA"));
+  ASSERT_NO_THROW(testing::EditPackage(
+      f.HostOf(package),
+      {"CREATE TABLE `RemoveIniFile` (`RemoveIniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL LOCALIZABLE, "
+       "`DirProperty` CHAR(72), `Section` CHAR(96) NOT NULL LOCALIZABLE, `Key` CHAR(128) NOT NULL LOCALIZABLE, `Value` "
+       "CHAR(255) LOCALIZABLE, `Action` SHORT NOT NULL, `Component_` CHAR(72) NOT NULL PRIMARY KEY `RemoveIniFile`)",
+       "INSERT INTO `RemoveIniFile` (`RemoveIniFile`, `FileName`, `Section`, `Key`, `Value`, `Action`, `Component_`) "
+       "VALUES ('line', 'legacy.ini', 'Plugins', 'old', 'not what is there', 2, 'Main')",
+       "INSERT INTO `RemoveIniFile` (`RemoveIniFile`, `FileName`, `Section`, `Key`, `Value`, `Action`, `Component_`) "
+       "VALUES ('tag', 'legacy.ini', 'Plugins', 'list', '[PLUGIN]', 4, 'Main')",
+       "INSERT INTO `RemoveIniFile` (`RemoveIniFile`, `FileName`, `Section`, `Key`, `Action`, `Component_`) "
+       "VALUES ('section', 'legacy.ini', 'Other', 'only', 2, 'Main')",
+       "INSERT INTO `RemoveIniFile` (`RemoveIniFile`, `FileName`, `Section`, `Key`, `Value`, `Action`, `Component_`) "
+       "VALUES ('notnow', 'legacy.ini', 'Plugins', 'list', 'a', 4, 'Extra')",
+       "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveIniValues', 3100)"}));
+  const std::string ini = f.HostOf(f.host->platform().system.SpecialFolderPath(SpecialFolder::kWindows) + "legacy.ini");
+  testing::WriteFile(ini, "[Plugins]\r\nlist=a,demo,c\r\nold=1\r\n[Other]\r\nonly=x\r\n");
+
+  ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL PLUGIN=demo"), msi::kSuccess);
+  EXPECT_EQ(testing::ReadFile(ini), "[Plugins]\r\nlist=a,c\r\n");
+  ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "REMOVE=ALL"), msi::kSuccess);
+  EXPECT_EQ(testing::ReadFile(ini), "[Plugins]\r\nlist=a,c\r\n");
 }
 
 }  // namespace
