@@ -66,13 +66,13 @@ const std::map<std::string, Planner>& Planners() {
       {"RemoveFiles", PlanRemoveFiles},
       {"CreateFolders", PlanCreateFolders},
       {"WriteRegistryValues", PlanWriteRegistryValues},
-      {"RemoveRegistryValues", PlanRemoveRegistryAction},
+      {"RemoveRegistryValues", PlanRemoveRegistryValues},
       {"CreateShortcuts", PlanCreateShortcuts},
       {"RemoveShortcuts", PlanRemoveShortcuts},
       {"WriteEnvironmentStrings", PlanWriteEnvironment},
       {"RemoveEnvironmentStrings", PlanRemoveEnvironment},
       {"WriteIniValues", PlanWriteIniValues},
-      {"RemoveIniValues", PlanRemoveIniAction},
+      {"RemoveIniValues", PlanRemoveIniValues},
       {"DuplicateFiles", PlanDuplicateFiles},
       {"RemoveDuplicateFiles", PlanRemoveDuplicateFiles},
       {"MoveFiles", PlanMoveFiles}};
@@ -427,8 +427,8 @@ void Installation::CompleteScript(InstallContext& context) {
   // took away) goes in a last action, so that removal is complete whatever the sequence.
   ScriptAction leftovers{"RemoveLeftovers", "Removing files", {}, kTicksPerEntry};
   for (const ScriptAction& planned :
-       {PlanRemoveFileItems(context), PlanRemoveShortcuts(context), PlanRemoveRegistryValues(context),
-        PlanRemoveEnvironment(context), PlanRemoveIniValues(context)})
+       {PlanRemoveFileItems(context), PlanRemoveShortcuts(context), PlanRemoveRegistryItems(context),
+        PlanRemoveEnvironment(context), PlanRemoveIniItems(context)})
     leftovers.steps.insert(leftovers.steps.end(), planned.steps.begin(), planned.steps.end());
   if (!leftovers.steps.empty()) context.script.push_back(std::move(leftovers));
   if (ScriptAction entry = PlanUninstallEntry(context, product_code_); !entry.steps.empty())

@@ -263,7 +263,7 @@ ScriptAction PlanWriteRegistryValues(InstallContext& context) {
   return action;
 }
 
-ScriptAction PlanRemoveRegistryValues(InstallContext& context) {
+ScriptAction PlanRemoveRegistryItems(InstallContext& context) {
   ScriptAction action{"RemoveRegistryValues", "Removing system registry values", {}, kTicksPerEntry};
   for (const InstalledItem& item : context.ItemsToRemove("RegistryValue")) {
     context.removed.insert(item);
@@ -303,8 +303,8 @@ ScriptAction PlanRemoveRegistryValues(InstallContext& context) {
   return action;
 }
 
-ScriptAction PlanRemoveRegistryAction(InstallContext& context) {
-  ScriptAction action = PlanRemoveRegistryValues(context);
+ScriptAction PlanRemoveRegistryValues(InstallContext& context) {
+  ScriptAction action = PlanRemoveRegistryItems(context);
   PackageDatabase& database = *context.session.database;
   if (!database.HasTable("RemoveRegistry")) return action;
   for (const Row& row : database.Select("SELECT `Root`, `Key`, `Name`, `Component_` FROM `RemoveRegistry`")) {

@@ -25,10 +25,10 @@ RegistryValue RegistryData(const std::string& name, const std::string& value,
 ScriptAction PlanWriteRegistryValues(InstallContext& context);
 // The registry values and keys of the record whose components go: also what any removal takes
 // away last, when the sequence has no RemoveRegistryValues.
-ScriptAction PlanRemoveRegistryValues(InstallContext& context);
+ScriptAction PlanRemoveRegistryItems(InstallContext& context);
 // The RemoveRegistryValues action: the above, then the RemoveRegistry table's values of the
 // components that install (a Name "-" deletes the key with everything below it).
-ScriptAction PlanRemoveRegistryAction(InstallContext& context);
+ScriptAction PlanRemoveRegistryValues(InstallContext& context);
 
 // The view a component's registry entries go to.
 uint32_t ComponentView(const InstallContext& context, const std::string& component);

@@ -367,7 +367,7 @@ ScriptAction PlanWriteIniValues(InstallContext& context) {
   return action;
 }
 
-ScriptAction PlanRemoveIniValues(InstallContext& context) {
+ScriptAction PlanRemoveIniItems(InstallContext& context) {
   ScriptAction action{"RemoveIniValues", "Removing INI files entries", {}, kTicksPerEntry};
   for (const InstalledItem& item : context.ItemsToRemove("IniLine")) {
     context.removed.insert(item);
@@ -384,8 +384,8 @@ ScriptAction PlanRemoveIniValues(InstallContext& context) {
   return action;
 }
 
-ScriptAction PlanRemoveIniAction(InstallContext& context) {
-  ScriptAction action = PlanRemoveIniValues(context);
+ScriptAction PlanRemoveIniValues(InstallContext& context) {
+  ScriptAction action = PlanRemoveIniItems(context);
   PackageDatabase& database = *context.session.database;
   if (!database.HasTable("RemoveIniFile")) return action;
   for (const Row& row : database.Select(

@@ -17,10 +17,10 @@ ScriptAction PlanRemoveEnvironment(InstallContext& context);
 ScriptAction PlanWriteIniValues(InstallContext& context);
 // The INI lines of the record whose components go: also what any removal takes away last, when
 // the sequence has no RemoveIniValues.
-ScriptAction PlanRemoveIniValues(InstallContext& context);
+ScriptAction PlanRemoveIniItems(InstallContext& context);
 // The RemoveIniValues action: the above, then the RemoveIniFile table's entries of the
 // components that install (Action 2 removes the line, 4 a tag from its comma-separated list).
-ScriptAction PlanRemoveIniAction(InstallContext& context);
+ScriptAction PlanRemoveIniValues(InstallContext& context);
 
 // INI text edits: the value of key in section set (create_only: only when the key is
 // missing); the line removed when it holds value (any value when none is given); a tag taken
