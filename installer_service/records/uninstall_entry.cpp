@@ -30,10 +30,14 @@ ScriptAction PlanUninstallEntry(InstallContext& context, const std::string& prod
       {"Publisher", kRegSz, p.Get("Manufacturer")},
       {"InstallLocation", kRegSz, p.Get("ARPINSTALLLOCATION")},
       {"InstallSource", kRegSz, p.Get("SourceDir")},
-      {"UninstallString", kRegExpandSz, "MsiExec.exe /X" + product_code},
-      {"ModifyPath", kRegExpandSz, "MsiExec.exe /I" + product_code},
       {"WindowsInstaller", kRegDword, Dword(1)},
   };
+  // The list of programs runs UninstallString for its one button: the maintenance run, or the
+  // removal when the product may not be changed; a product that may not be removed has none.
+  const bool no_modify = !p.Get("ARPNOMODIFY").empty();
+  if (p.Get("ARPNOREMOVE").empty())
+    values.push_back({"UninstallString", kRegExpandSz, (no_modify ? "MsiExec.exe /X" : "MsiExec.exe /I") + product_code});
+  if (!no_modify) values.push_back({"ModifyPath", kRegExpandSz, "MsiExec.exe /I" + product_code});
   for (const char* flag : {"ARPSYSTEMCOMPONENT", "ARPNOREMOVE", "ARPNOMODIFY", "ARPNOREPAIR"})
     if (!p.Get(flag).empty()) {
       static const std::map<std::string, std::string> kNames = {{"ARPSYSTEMCOMPONENT", "SystemComponent"},
