@@ -380,8 +380,10 @@ UINT Installation::Begin() {
   }
   product_code_ = *code;
   record_ = registrations_.Find(product_code_);
-  if (record_ && (record_->per_machine != PerMachine(session_)) && !session_.properties.Find("ALLUSERS"))
-    session_.properties.Set("ALLUSERS", record_->per_machine ? "1" : "");
+  // An installed product keeps its context unless ALLUSERS names the other one.
+  const std::string all_users = session_.properties.Get("ALLUSERS");
+  if (record_ && record_->per_machine != PerMachine(session_) && (all_users.empty() || all_users == "2"))
+    session_.properties.Set(record_->per_machine ? "ALLUSERS" : "MSIINSTALLPERUSER", "1");
   if (record_) {
     // The cabinets of patches applied before live in the kept patches.
     auto patches = record_->info.find("Patches");
