@@ -18,6 +18,7 @@
 #include "installer_service/execute/table_actions.h"
 #include "installer_service/records/uninstall_entry.h"
 #include "installer_service/platform_names.h"
+#include "platform/win_path.h"
 
 namespace quillset::installer_service {
 
@@ -396,6 +397,12 @@ UINT Installation::Begin() {
       if (end == std::string::npos) break;
       start = end + 1;
     }
+  }
+  // A run from the kept package (maintenance, repair, a patch) keeps the product's source and
+  // reads the product's files where it was installed from.
+  if (record_ && record_->info.count("PackagePath") && PackageCache(session_.host.records).Holds(session_.package_host)) {
+    session_.record_info.emplace("PackagePath", record_->info.at("PackagePath"));
+    session_.properties.Default("SourceDir", ExtractFilePath(record_->info.at("PackagePath")));
   }
   SetSystemProperties(session_, record_ ? record_->state : -1,
                       record_ && record_->info.count("InstallDate") ? record_->info.at("InstallDate") : "");
