@@ -107,7 +107,7 @@ TEST(InstallContext, AMaintenanceRunWithAllUsers2StaysInTheUsersPrograms) {
   EXPECT_FALSE(fs::exists(fs::path(f.prefix / "installer") / "machine" / kCode));
 }
 
-TEST(UninstallEntry, TheArpPropertiesChooseWhatTheEntryOffers) {
+TEST(UninstallEntry, TheArpPropertiesChooseWhatTheEntryOffersAndItGoesWholeWithTheProduct) {
   const std::string maintenance = std::string("MsiExec.exe /I") + kCode, removal = std::string("MsiExec.exe /X") + kCode;
   struct Case {
     const char* properties;
@@ -134,7 +134,13 @@ TEST(UninstallEntry, TheArpPropertiesChooseWhatTheEntryOffers) {
       EXPECT_EQ(ReadValue(registry, RootKey::kLocalMachine, kEntry, flag),
                 c.flags.find(flag) != std::string::npos ? std::optional<std::string>("#1") : std::nullopt)
           << flag;
+    // The entry is the product's: a value another program wrote in it goes with it.
+    std::unique_ptr<RegistryKey> key;
+    ASSERT_EQ(registry.OpenKey(RootKey::kLocalMachine, kEntry, kKeyWrite | kKeyWow64_32Key, &key), kRegOk);
+    ASSERT_EQ(key->SetValue({"Comments", kRegSz, "written by the setup engine"}), kRegOk);
+    key.reset();
     ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "REMOVE=ALL"), msi::kSuccess);
+    EXPECT_FALSE(f.KeyExists(kEntry));
   }
 }
 
