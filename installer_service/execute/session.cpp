@@ -104,7 +104,6 @@ void SetSystemProperties(Session& session, int product_state, const std::string&
   // programs folder instead of the machine's.
   const bool user_programs = p.Get("ALLUSERS") == "2" && !machine;
   if (p.Get("ALLUSERS") == "2") p.Set("ALLUSERS", machine ? "1" : "");
-  const std::string programs = folder(SpecialFolder::kLocalAppData) + "Programs\\";
 
   std::string version = std::to_string(os.major * 100 + os.minor);
   p.Set(os.nt_family ? "VersionNT" : "Version9X", version);
@@ -136,6 +135,7 @@ void SetSystemProperties(Session& session, int product_state, const std::string&
   p.Default("ROOTDRIVE", "C:\\");
   p.Default("INSTALLLEVEL", "1");
 
+  const std::string programs = folder(SpecialFolder::kLocalAppData) + "Programs\\";
   p.Default("ProgramFilesFolder", user_programs ? programs : folder(SpecialFolder::kProgramFilesX86));
   p.Default("CommonFilesFolder", user_programs ? programs + "Common\\" : folder(SpecialFolder::kCommonProgramFiles));
   if (is64) {
