@@ -179,9 +179,10 @@ std::string Service::ProductInfo(const ProductRecord& record, const std::string&
     auto found = record.info.find("LocalPackage");
     return found == record.info.end() ? "" : found->second;
   }
-  if (attribute == "PackageName") {
+  if (attribute == "PackageName" || attribute == "InstallSource") {
     auto found = record.info.find("PackagePath");
-    return found == record.info.end() ? "" : platform::ExtractFileName(found->second);
+    if (found == record.info.end()) return "";
+    return attribute == "PackageName" ? platform::ExtractFileName(found->second) : platform::ExtractFilePath(found->second);
   }
   for (const char* name : {"ProductName", "VersionString", "Publisher", "Language", "InstallLocation", "InstallDate"})
     if (attribute == name) {

@@ -20,6 +20,7 @@
 #include "installer_service/execute/table_actions.h"
 #include "installer_service/records/uninstall_entry.h"
 #include "installer_service/platform_names.h"
+#include "platform/win_path.h"
 
 namespace quillset::installer_service {
 
@@ -551,8 +552,10 @@ UINT Installation::Begin() {
   }
   product_code_ = *code;
   record_ = registrations_.Find(product_code_);
-  if (record_ && (record_->per_machine != PerMachine(session_)) && !session_.properties.Find("ALLUSERS"))
-    session_.properties.Set("ALLUSERS", record_->per_machine ? "1" : "");
+  // An installed product keeps its context unless ALLUSERS names the other one.
+  const std::string all_users = session_.properties.Get("ALLUSERS");
+  if (record_ && record_->per_machine != PerMachine(session_) && (all_users.empty() || all_users == "2"))
+    session_.properties.Set(record_->per_machine ? "ALLUSERS" : "MSIINSTALLPERUSER", "1");
   if (record_) {
     // The cabinets of patches applied before live in the kept patches.
     auto patches = record_->info.find("Patches");
@@ -565,6 +568,12 @@ UINT Installation::Begin() {
       if (end == std::string::npos) break;
       start = end + 1;
     }
+  }
+  // A run from the kept package (maintenance, repair, a patch) keeps the product's source and
+  // reads the product's files where it was installed from.
+  if (record_ && record_->info.count("PackagePath") && PackageCache(session_.host.records).Holds(session_.package_host)) {
+    session_.record_info.emplace("PackagePath", record_->info.at("PackagePath"));
+    session_.properties.Default("SourceDir", ExtractFilePath(record_->info.at("PackagePath")));
   }
   SetSystemProperties(session_, record_ ? record_->state : -1,
                       record_ && record_->info.count("InstallDate") ? record_->info.at("InstallDate") : "");

@@ -80,8 +80,11 @@ Session::Session(Host& host_, const std::string& package_)
 }
 
 bool PerMachine(const Session& session) {
-  std::string all_users = session.properties.Get("ALLUSERS");
-  return all_users == "1" || (all_users == "2" && session.host.system.IsAdministrator());
+  const Properties& p = session.properties;
+  const std::string all_users = p.Get("ALLUSERS");
+  if (all_users != "2") return all_users == "1";
+  System& system = session.host.system;
+  return p.Get("MSIINSTALLPERUSER") != "1" && system.IsAdministrator() && system.IsElevated();
 }
 
 bool Is64BitPackage(const Session& session) {
@@ -96,6 +99,11 @@ void SetSystemProperties(Session& session, int product_state, const std::string&
   bool machine = PerMachine(session);
   bool is64 = system.Is64BitSystem();
   auto folder = [&](SpecialFolder which) { return IncludeTrailingBackslash(system.SpecialFolderPath(which)); };
+  // ALLUSERS=2 leaves the context to the installer, which settles it for the run; a package
+  // that may go either way puts its programs, when it goes per user, in the user's own
+  // programs folder instead of the machine's.
+  const bool user_programs = p.Get("ALLUSERS") == "2" && !machine;
+  if (p.Get("ALLUSERS") == "2") p.Set("ALLUSERS", machine ? "1" : "");
 
   std::string version = std::to_string(os.major * 100 + os.minor);
   p.Set(os.nt_family ? "VersionNT" : "Version9X", version);
@@ -127,11 +135,14 @@ void SetSystemProperties(Session& session, int product_state, const std::string&
   p.Default("ROOTDRIVE", "C:\\");
   p.Default("INSTALLLEVEL", "1");
 
-  p.Default("ProgramFilesFolder", folder(SpecialFolder::kProgramFilesX86));
-  p.Default("CommonFilesFolder", folder(SpecialFolder::kCommonProgramFiles));
+  const std::string programs = folder(SpecialFolder::kLocalAppData) + "Programs\\";
+  p.Default("ProgramFilesFolder", user_programs ? programs : folder(SpecialFolder::kProgramFilesX86));
+  p.Default("CommonFilesFolder", user_programs ? programs + "Common\\" : folder(SpecialFolder::kCommonProgramFiles));
   if (is64) {
-    p.Default("ProgramFiles64Folder", NativeFolder(session.host, "ProgramFilesDir", SpecialFolder::kProgramFiles));
-    p.Default("CommonFiles64Folder", NativeFolder(session.host, "CommonFilesDir", SpecialFolder::kCommonProgramFiles));
+    p.Default("ProgramFiles64Folder",
+              user_programs ? programs : NativeFolder(session.host, "ProgramFilesDir", SpecialFolder::kProgramFiles));
+    p.Default("CommonFiles64Folder", user_programs ? programs + "Common\\"
+                                                   : NativeFolder(session.host, "CommonFilesDir", SpecialFolder::kCommonProgramFiles));
   }
   std::string windows = folder(SpecialFolder::kWindows);
   p.Default("WindowsFolder", windows);

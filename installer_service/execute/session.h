@@ -60,10 +60,13 @@ class Session : public HandleObject {
 // The properties the installer sets itself, after the package's and the command line's:
 // system facts, the folder properties through the platform (per machine or per user by
 // ALLUSERS), the source of the package, the product's installed state (record: the installed
-// product's state, or -1).
+// product's state, or -1). ALLUSERS=2 becomes 1 or empty as PerMachine decides; when it
+// becomes empty the program files folders are the user's own (LocalAppData\Programs, with
+// Common below it).
 void SetSystemProperties(Session& session, int product_state, const std::string& installed_date);
 
-// Whether the installation is per machine: ALLUSERS 1, or 2 for an administrator.
+// Whether the installation is per machine: ALLUSERS 1, or 2 (the installer's choice) for an
+// elevated administrator unless MSIINSTALLPERUSER=1 asks for the user.
 bool PerMachine(const Session& session);
 
 // Whether the package is a 64-bit one (its template names a 64-bit platform).

@@ -52,6 +52,11 @@ std::string PackageCache::WorkingCopy(const std::string& product_code) const {
   return working;
 }
 
+bool PackageCache::Holds(const std::string& package_host) const {
+  std::error_code error;
+  return fs::equivalent(fs::path(package_host).parent_path(), folder_, error);
+}
+
 void PackageCache::Forget(const std::string& product_code) const {
   std::error_code error;
   fs::remove(PackagePath(product_code), error);

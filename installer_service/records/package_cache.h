@@ -22,6 +22,8 @@ class PackageCache {
   // A scratch copy of the kept package for merging a patch into, or "" when there is none.
   std::string WorkingCopy(const std::string& product_code) const;
   void Forget(const std::string& product_code) const;
+  // Whether a package (a host path) is one of the copies kept here.
+  bool Holds(const std::string& package_host) const;
 
  private:
   std::string folder_;

@@ -153,4 +153,9 @@ std::string SpecialFolderPath(const Layout& layout, const PathMap& paths, const 
   return host.empty() ? host : paths.ToWindows(host);
 }
 
+std::string NativeProgramFilesPath(const Layout& layout, const PathMap& paths, const MachineFacts& facts, bool common) {
+  if (!layout.prefix.empty() && facts.is_64bit) return common ? "C:\\Program Files\\Common Files" : "C:\\Program Files";
+  return SpecialFolderPath(layout, paths, facts, common ? SpecialFolder::kCommonProgramFiles : SpecialFolder::kProgramFiles);
+}
+
 }  // namespace quillset::platform::posix

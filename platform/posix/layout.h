@@ -27,4 +27,9 @@ Layout MakeLayout(const std::string& prefix);
 std::string SpecialFolderPath(const Layout& layout, const PathMap& paths, const MachineFacts& facts,
                               SpecialFolder folder);
 
+// The program files folder of the machine's own bitness (common: its Common Files), without a
+// trailing backslash: on a 64-bit Windows the one a 32-bit process finds only through the
+// registry's 64-bit view and ProgramW6432. Without a prefix the host has one such folder.
+std::string NativeProgramFilesPath(const Layout& layout, const PathMap& paths, const MachineFacts& facts, bool common);
+
 }  // namespace quillset::platform::posix

@@ -53,10 +53,8 @@ std::vector<HiveSeed> MachineSeed(const Layout& layout, const PathMap& paths, co
   seed.push_back({"SOFTWARE\\Wow6432Node\\Classes", {}});
   seed.push_back({"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion", {program_files, common_files}});
   seed.push_back({"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall", {}});
-  if (!layout.prefix.empty()) {
-    program_files.data = "C:\\Program Files";
-    common_files.data = "C:\\Program Files\\Common Files";
-  }
+  program_files.data = NativeProgramFilesPath(layout, paths, facts, false);
+  common_files.data = NativeProgramFilesPath(layout, paths, facts, true);
   seed.push_back({kCurrentVersion, {program_files, common_files}});
   return seed;
 }

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "platform/posix/temp_folder.h"
+#include "platform/posix/windows_environment.h"
 #include "platform/posix/windows_text.h"
 #include "platform/text_case.h"
 
@@ -66,7 +68,15 @@ bool PosixSystem::SetCurrentDirectory(const std::string& path) {
   return true;
 }
 
+WindowsEnvironmentSources PosixSystem::WindowsSources() {
+  return {layout_, paths_, facts_, [this] { return TempFolder(); }};
+}
+
 std::optional<std::string> PosixSystem::GetEnvironmentVariable(const std::string& name) {
+  if (auto windows = WindowsVariable(name, WindowsSources())) {
+    if (windows->empty()) return std::nullopt;
+    return windows;
+  }
   if (const char* value = std::getenv(name.c_str())) return std::string(value);
   // Windows names variables without regard to case.
   std::string wanted = UpperCase(name) + "=";
@@ -79,8 +89,16 @@ std::optional<std::string> PosixSystem::GetEnvironmentVariable(const std::string
 }
 
 std::vector<std::string> PosixSystem::EnvironmentBlock() {
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry; ++entry) entries.emplace_back(*entry);
+  const WindowsEnvironmentSources sources = WindowsSources();
+  std::vector<std::string> entries = WindowsVariables(sources);
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    if (!WindowsVariable(text.substr(0, text.find('=')), sources)) entries.push_back(std::move(text));
+  }
+  // Windows keeps the block sorted by name without regard to case.
+  auto name = [](const std::string& entry) { return UpperCase(std::string_view(entry).substr(0, entry.find('='))); };
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&name](const std::string& a, const std::string& b) { return name(a) < name(b); });
   return entries;
 }
 

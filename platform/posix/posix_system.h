@@ -8,6 +8,7 @@
 #include "platform/posix/layout.h"
 #include "platform/posix/machine_facts.h"
 #include "platform/posix/paths/path_map.h"
+#include "platform/posix/windows_environment.h"
 #include "platform/system.h"
 
 namespace quillset::platform::posix {
@@ -22,6 +23,8 @@ class PosixSystem : public System {
   std::string SpecialFolderPath(SpecialFolder folder) override;
   std::string CurrentDirectory() override;
   bool SetCurrentDirectory(const std::string& path) override;
+  // The variables Windows defines come from the machine (windows_environment.h), the others
+  // from the host's environment.
   std::optional<std::string> GetEnvironmentVariable(const std::string& name) override;
   std::vector<std::string> EnvironmentBlock() override;
   OsVersion GetOsVersion() override { return facts_.os; }
@@ -39,6 +42,8 @@ class PosixSystem : public System {
   std::string LongTime() override;
 
  private:
+  WindowsEnvironmentSources WindowsSources();
+
   const Layout& layout_;
   PathMap& paths_;
   const MachineFacts& facts_;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "platform/posix/machine_facts.h"
 #include "platform/posix/windows_text.h"
+#include "platform/text_case.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace quillset::platform::posix {
@@ -117,6 +120,61 @@ TEST(SystemTest, EnvironmentNamesIgnoreCase) {
   EXPECT_EQ(platform->system.GetEnvironmentVariable("quillset_test_Variable").value_or(""), "value");
   EXPECT_FALSE(platform->system.GetEnvironmentVariable("QUILLSET_NO_SUCH_VARIABLE"));
   unsetenv("QUILLSET_TEST_VARIABLE");
+}
+
+TEST(SystemTest, TheVariablesWindowsDefinesComeFromTheMachineNotTheHost) {
+  testing::HostVariable temp("TEMP", "/tmp"), x86("ProgramFiles(x86)", "/opt/x86"), own("QUILLSET_TEST_VARIABLE", "host");
+  PrefixPlatform wide("user=alice\ncomputer=BOX\n"), narrow("user=alice\nis_64bit=FALSE\n");
+  const std::string temp_folder = "C:\\tmp\\quillset-" + std::to_string(geteuid());
+  struct Case {
+    PrefixPlatform* platform;
+    const char* name;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {&wide, "username", "alice"},
+      {&wide, "USERPROFILE", "C:\\users\\alice"},
+      {&wide, "HOMEDRIVE", "C:"},
+      {&wide, "HOMEPATH", "\\users\\alice"},
+      {&wide, "APPDATA", "C:\\users\\alice\\AppData\\Roaming"},
+      {&wide, "LOCALAPPDATA", "C:\\users\\alice\\AppData\\Local"},
+      {&wide, "TEMP", temp_folder},
+      {&wide, "tmp", temp_folder},
+      {&wide, "ProgramFiles", "C:\\Program Files (x86)"},
+      {&wide, "ProgramFiles(x86)", "C:\\Program Files (x86)"},
+      {&wide, "ProgramW6432", "C:\\Program Files"},
+      {&wide, "CommonProgramFiles", "C:\\Program Files (x86)\\Common Files"},
+      {&wide, "CommonProgramW6432", "C:\\Program Files\\Common Files"},
+      {&wide, "ProgramData", "C:\\ProgramData"},
+      {&wide, "ALLUSERSPROFILE", "C:\\ProgramData"},
+      {&wide, "PUBLIC", "C:\\users\\Public"},
+      {&wide, "SystemRoot", "C:\\windows"},
+      {&wide, "WINDIR", "C:\\windows"},
+      {&wide, "SystemDrive", "C:"},
+      {&wide, "ComSpec", "C:\\windows\\system32\\cmd.exe"},
+      {&wide, "COMPUTERNAME", "BOX"},
+      {&wide, "OS", "Windows_NT"},
+      {&wide, "PROCESSOR_ARCHITECTURE", "x86"},
+      {&wide, "PROCESSOR_ARCHITEW6432", "AMD64"},
+      {&wide, "QUILLSET_TEST_VARIABLE", "host"},
+      {&narrow, "ProgramFiles", "C:\\Program Files"},
+      {&narrow, "ProgramFiles(x86)", std::nullopt},  // not even the host's
+      {&narrow, "ProgramW6432", std::nullopt},
+      {&narrow, "PROCESSOR_ARCHITEW6432", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ((*c.platform)->system.GetEnvironmentVariable(c.name), c.value) << c.name;
+
+  // The block holds the same, sorted by name as Windows keeps it, with the host's other variables.
+  const std::vector<std::string> block = narrow->system.EnvironmentBlock();
+  auto count = [&block](const std::string& entry) { return std::count(block.begin(), block.end(), entry); };
+  EXPECT_EQ(count("USERNAME=alice"), 1);
+  EXPECT_EQ(count("TEMP=" + temp_folder), 1);
+  EXPECT_EQ(count("TEMP=/tmp"), 0);
+  EXPECT_EQ(count("ProgramFiles(x86)=/opt/x86"), 0);
+  EXPECT_EQ(count("QUILLSET_TEST_VARIABLE=host"), 1);
+  auto name = [](const std::string& entry) { return UpperCase(entry.substr(0, entry.find('='))); };
+  EXPECT_TRUE(std::is_sorted(block.begin(), block.end(),
+                             [&name](const std::string& a, const std::string& b) { return name(a) < name(b); }));
 }
 
 TEST(WindowsTextTest, CommandLineQuotesAsWindowsArgumentRulesExpect) {

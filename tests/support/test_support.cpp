@@ -29,6 +29,18 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+HostVariable::HostVariable(const std::string& name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name.c_str())) old_ = old;
+  setenv(name.c_str(), value.c_str(), 1);
+}
+
+HostVariable::~HostVariable() {
+  if (old_)
+    setenv(name_.c_str(), old_->c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& environment, int timeout_seconds,
                          const std::string& working_directory) {

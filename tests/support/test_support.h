@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,20 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A variable of this process's own environment for the object's life; the old value (or its
+// absence) comes back when it goes.
+class HostVariable {
+ public:
+  HostVariable(const std::string& name, const std::string& value);
+  ~HostVariable();
+  HostVariable(const HostVariable&) = delete;
+  HostVariable& operator=(const HostVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
 };
 
 struct ProcessResult {

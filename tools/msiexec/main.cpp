@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!msiexec::ParseOptions({argv + 1, argv + argc}, options, error)) {
     std::cerr << "quillset-msiexec: " << error << "\n"
-              << "usage: quillset-msiexec /i|/x PACKAGE [/qn] [/l*v LOG] [PROPERTY=VALUE ...]\n";
+              << "usage: quillset-msiexec /i|/x|/f[poedcaumsv] PACKAGE|{PRODUCT-CODE} [/qn] [/l*v LOG] "
+                 "[PROPERTY=VALUE ...]\n";
     return static_cast<int>(platform::msi::kErrorInvalidCommandLine & 0xFF);
   }
   try {

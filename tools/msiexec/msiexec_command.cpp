@@ -65,10 +65,58 @@ struct Printer {
   }
 };
 
+bool IsProductCode(const std::string& text) { return text.size() == 38 && text.front() == '{' && text.back() == '}'; }
+
+// The program's own name, as the whole command line of an uninstall entry starts.
+bool IsProgramName(const std::string& argument) {
+  const std::string name = platform::LowerCase(argument.substr(argument.find_last_of("/\\") + 1));
+  return name == "msiexec.exe" || name == "msiexec";
+}
+
+constexpr char kRepairLetters[] = "poedcaumsv";
+
+// A handle of the installer table, closed when it goes.
+struct OwnedHandle {
+  platform::InstallerFunctions& msi;
+  platform::MSIHANDLE value = 0;
+  ~OwnedHandle() {
+    if (value) msi.MsiCloseHandle(value);
+  }
+};
+
+// The ProductCode of a package's Property table; the result code when it cannot be read.
+platform::UINT ProductCodeOf(platform::InstallerFunctions& msi, const std::string& package, std::string& code) {
+  using namespace platform::msi;
+  OwnedHandle database{msi}, view{msi}, row{msi};
+  if (msi.MsiOpenDatabaseA(package.c_str(), reinterpret_cast<platform::LPCSTR>(kDbOpenReadOnly), &database.value) !=
+      kSuccess)
+    return kErrorInstallPackageOpenFailed;
+  if (msi.MsiDatabaseOpenViewA(database.value, "SELECT `Value` FROM `Property` WHERE `Property`='ProductCode'",
+                               &view.value) != kSuccess ||
+      msi.MsiViewExecute(view.value, 0) != kSuccess || msi.MsiViewFetch(view.value, &row.value) != kSuccess)
+    return kErrorInstallPackageInvalid;
+  char buffer[64] = {};
+  platform::DWORD size = sizeof buffer;
+  if (msi.MsiRecordGetStringA(row.value, 1, buffer, &size) != kSuccess) return kErrorInstallPackageInvalid;
+  code = buffer;
+  return kSuccess;
+}
+
+// A fact of the installed product's record (MsiGetProductInfoA).
+platform::UINT ProductInfo(platform::InstallerFunctions& msi, const std::string& product, const char* attribute,
+                           std::string& value) {
+  char buffer[1024] = {};
+  platform::DWORD size = sizeof buffer;
+  platform::UINT found = msi.MsiGetProductInfoA(product.c_str(), attribute, buffer, &size);
+  value = buffer;
+  return found;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error) {
-  for (size_t i = 0; i < arguments.size(); ++i) {
+  const size_t first = !arguments.empty() && IsProgramName(arguments[0]) ? 1 : 0;
+  for (size_t i = first; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!IsSwitch(argument)) {
       if (argument.find('=') == std::string::npos || argument.front() == '=') {
@@ -78,29 +126,52 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
       options.properties += (options.properties.empty() ? "" : " ") + Quoted(argument);
       continue;
     }
-    std::string name = platform::LowerCase(argument.substr(1));
-    if (name == "i" || name == "package" || name == "x" || name == "uninstall") {
-      if (i + 1 >= arguments.size()) {
-        error = argument + " needs a package";
+    // A product code glued to its switch ("/X{…}") is the switch's target.
+    const size_t brace = argument.find('{');
+    const std::string glued = brace == std::string::npos ? "" : argument.substr(brace);
+    const std::string name = platform::LowerCase(argument.substr(1, brace == std::string::npos ? std::string::npos : brace - 1));
+    Options::Operation operation = Options::Operation::kNone;
+    if (name == "i" || name == "package") {
+      operation = Options::Operation::kInstall;
+    } else if (name == "x" || name == "uninstall") {
+      operation = Options::Operation::kRemove;
+    } else if (name[0] == 'f') {
+      operation = Options::Operation::kRepair;
+      options.reinstall_mode = name.size() > 1 ? name.substr(1) : "omus";
+      if (options.reinstall_mode.find_first_not_of(kRepairLetters) != std::string::npos) {
+        error = "bad repair letters: " + argument;
         return false;
       }
-      options.operation = name == "i" || name == "package" ? Options::Operation::kInstall : Options::Operation::kRemove;
-      options.target = arguments[++i];
+    } else if (!glued.empty()) {
+      error = "unknown switch: " + argument;
+      return false;
     } else if (name[0] == 'q') {
       options.quiet = true;
+      continue;
     } else if (name[0] == 'l') {
       if (i + 1 >= arguments.size() || !LogMode(name.substr(1), options.log_mode, options.log_attributes)) {
         error = "bad log switch: " + argument;
         return false;
       }
       options.log = arguments[++i];
+      continue;
     } else {
       error = "unknown switch: " + argument;
       return false;
     }
+    if (options.operation != Options::Operation::kNone) {
+      error = "only one of /i, /x and /f may be given";
+      return false;
+    }
+    if (glued.empty() && i + 1 >= arguments.size()) {
+      error = argument + " needs a package or a product code";
+      return false;
+    }
+    options.operation = operation;
+    options.target = glued.empty() ? arguments[++i] : glued;
   }
   if (options.operation == Options::Operation::kNone) {
-    error = "nothing to do: give /i PACKAGE or /x PACKAGE";
+    error = "nothing to do: give /i, /x or /f with a package or a product code";
     return false;
   }
   return true;
@@ -108,26 +179,46 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
 
 platform::UINT Run(const Options& options, platform::InstallerFunctions& msi,
                    const std::function<std::string(const std::string&)>& to_windows, std::ostream& out) {
+  using namespace platform::msi;
+  using Operation = Options::Operation;
   Printer printer{&out};
-  msi.MsiSetInternalUI(platform::msi::kUiLevelNone, nullptr);
+  msi.MsiSetInternalUI(kUiLevelNone, nullptr);
   if (!options.quiet) msi.MsiSetExternalUIA(Printer::Handle, 0x7FDF, &printer);
   if (!options.log.empty()) {
     platform::UINT logged = msi.MsiEnableLogA(options.log_mode, to_windows(options.log).c_str(), options.log_attributes);
-    if (logged != platform::msi::kSuccess) return logged;
+    if (logged != kSuccess) return logged;
   }
-  std::string package = options.target;
-  bool product_code = package.size() == 38 && package.front() == '{';
-  if (product_code) {
-    char buffer[1024] = {};
-    platform::DWORD size = sizeof buffer;
-    platform::UINT found = msi.MsiGetProductInfoA(package.c_str(), "LocalPackage", buffer, &size);
-    if (found != platform::msi::kSuccess) return found;
-    package = buffer;
-  } else {
-    package = to_windows(package);
+  const bool by_code = IsProductCode(options.target);
+  std::string package = by_code ? "" : to_windows(options.target);
+  std::string product = by_code ? options.target : "";
+  if (options.operation == Operation::kRepair) {
+    if (platform::UINT read = by_code ? kSuccess : ProductCodeOf(msi, package, product)) return read;
+    if (msi.MsiQueryProductStateA(product.c_str()) != kStateDefault) return kErrorUnknownProduct;
+  }
+  if (by_code) {
+    const bool from_source = options.operation == Operation::kRepair && options.reinstall_mode.find('v') != std::string::npos;
+    std::string folder, name;
+    platform::UINT found = from_source ? ProductInfo(msi, product, "InstallSource", folder) : kSuccess;
+    if (found == kSuccess) found = ProductInfo(msi, product, from_source ? "PackageName" : "LocalPackage", name);
+    if (found != kSuccess) return found;
+    package = folder + name;
   }
   std::string command_line = options.properties;
-  if (options.operation == Options::Operation::kRemove) command_line = "REMOVE=ALL " + command_line;
+  switch (options.operation) {
+    case Operation::kRemove:
+      command_line = "REMOVE=ALL " + command_line;
+      break;
+    case Operation::kRepair:
+      command_line = "REINSTALL=ALL REINSTALLMODE=" + options.reinstall_mode;
+      break;
+    case Operation::kInstall:
+      if (by_code && command_line.empty() && !options.quiet)
+        out << "The product " << product << " is installed; a maintenance run without properties changes nothing. "
+            << "Give /x to remove it, /f to repair it, or ADDLOCAL=/REMOVE= to change its features.\n";
+      break;
+    case Operation::kNone:
+      break;
+  }
   return msi.MsiInstallProductA(package.c_str(), command_line.c_str());
 }
 

@@ -87,5 +87,101 @@ TEST(Msiexec, InstallsAndRemovesFromTheCommandLine) {
   EXPECT_NE(unknown.err.find("result 1605"), std::string::npos);
 }
 
+// The tool on the fixture's prefix, as a second process.
+testing::ProcessResult RunMsiexec(const InstallerFixture& f, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{testing::BinPath("quillset-msiexec")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return testing::RunProcess(argv, {{"QUILLSET_PREFIX", f.prefix.path()}});
+}
+
+int ExitCode(UINT result) { return static_cast<int>(result & 0xFF); }
+
+TEST(Msiexec, TheUninstallEntrysCommandLinesWorkGluedOrSplit) {
+  InstallerFixture f;
+  const std::string package = f.Package(), dir = f.InstallDir();
+  const std::string code = kProductCode;
+  struct Case {
+    std::vector<std::string> maintenance, removal;
+  };
+  const Case cases[] = {
+      {{"MsiExec.exe", "/I" + code}, {"MsiExec.exe", "/X" + code}},  // the entry's text split at its blank
+      {{"/i", code}, {"MSIEXEC", "-x" + code, "/qn"}},
+      {{"/package", code, "/qn"}, {"/uninstall", code}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maintenance[0] + " " + c.maintenance[1]);
+    ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
+    fs::remove(f.HostOf(dir + "main.txt"));
+    testing::WriteFile(f.HostOf(dir + "extra.txt"), "changed\n");
+
+    // The maintenance run without properties changes nothing, and says what would.
+    auto maintained = RunMsiexec(f, c.maintenance);
+    ASSERT_EQ(maintained.exit_code, 0) << maintained.err;
+    const bool quiet = c.maintenance.back() == "/qn";
+    EXPECT_EQ(maintained.out.find("changes nothing") != std::string::npos, !quiet) << maintained.out;
+    EXPECT_FALSE(fs::exists(f.HostOf(dir + "main.txt")));
+    EXPECT_EQ(testing::ReadFile(f.HostOf(dir + "extra.txt")), "changed\n");
+    char name[64] = {};
+    DWORD size = sizeof name;
+    ASSERT_EQ(f.msi->MsiGetProductInfoA(kProductCode, "PackageName", name, &size), msi::kSuccess);
+    EXPECT_STREQ(name, "demo.msi");  // the kept package ran, the product's source stays
+
+    auto removed = RunMsiexec(f, c.removal);
+    ASSERT_EQ(removed.exit_code, 0) << removed.err;
+    EXPECT_FALSE(fs::exists(f.HostOf(dir)));
+    EXPECT_EQ(f.msi->MsiQueryProductStateA(kProductCode), msi::kStateUnknown);
+  }
+  EXPECT_EQ(RunMsiexec(f, {"MsiExec.exe", "/I" + code}).exit_code, ExitCode(msi::kErrorUnknownProduct));
+  EXPECT_EQ(RunMsiexec(f, {"/i", "/x", code}).exit_code, ExitCode(msi::kErrorInvalidCommandLine));
+  EXPECT_EQ(RunMsiexec(f, {"/q" + code}).exit_code, ExitCode(msi::kErrorInvalidCommandLine));
+}
+
+TEST(Msiexec, RepairRestoresWhatItsLettersSay) {
+  InstallerFixture f;
+  testing::TestProduct demo = DemoProduct();
+  demo.embed_cabinet = false;  // the files come from the cabinet beside the package
+  const std::string package = f.Package(demo), dir = f.InstallDir();
+  auto made = testing::RunProcess({"/usr/bin/gcab", "-c", "-n", "demo.cab", "main.txt", "extra.txt"}, {}, 60, f.work.path());
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string code = kProductCode;
+  Registry& registry = f.host->platform().registry;
+
+  EXPECT_EQ(RunMsiexec(f, {"/fa", code}).exit_code, ExitCode(msi::kErrorUnknownProduct));
+  EXPECT_EQ(RunMsiexec(f, {"/f", f.HostOf(package)}).exit_code, ExitCode(msi::kErrorUnknownProduct));
+  ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
+  EXPECT_EQ(RunMsiexec(f, {"/fpz", code}).exit_code, ExitCode(msi::kErrorInvalidCommandLine));
+
+  struct Case {
+    std::vector<std::string> arguments;
+    bool missing_file, changed_file, machine_value;  // what comes back
+    bool lost_kept_package = false;
+  };
+  const Case cases[] = {
+      {{"/fp", code}, true, false, false},
+      {{"/FA" + code}, true, true, false},
+      {{"/f", f.HostOf(package), "IGNORED=1"}, true, true, true},  // "omus"
+      {{"/fvpm", code}, true, false, true, true},                   // from the package it came from, kept again
+  };
+  const fs::path kept = fs::path(f.prefix / "installer") / "packages" / (code + ".msi");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    if (c.lost_kept_package) {
+      ASSERT_TRUE(fs::remove(kept));
+    }
+    fs::remove(f.HostOf(dir + "main.txt"));
+    testing::WriteFile(f.HostOf(dir + "extra.txt"), "changed\n");
+    std::unique_ptr<RegistryKey> key;
+    ASSERT_EQ(registry.OpenKey(RootKey::kLocalMachine, "Software\\Maker\\Demo", kKeyWrite | kKeyWow64_32Key, &key), kRegOk);
+    key->DeleteValue("Main");  // gone already when the case before left it out
+
+    auto repaired = RunMsiexec(f, c.arguments);
+    ASSERT_EQ(repaired.exit_code, 0) << repaired.err;
+    EXPECT_EQ(fs::exists(f.HostOf(dir + "main.txt")), c.missing_file);
+    EXPECT_EQ(testing::ReadFile(f.HostOf(dir + "extra.txt")) == "extra contents\n", c.changed_file);
+    EXPECT_EQ(f.ReadRegistry("Software\\Maker\\Demo", "Main") == dir, c.machine_value);
+    EXPECT_TRUE(fs::exists(kept));
+  }
+}
+
 }  // namespace
 }  // namespace quillset::installer_service
