@@ -23,10 +23,6 @@ constexpr const char* kProduct = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5C}";
 constexpr const char* kRevision = "{9F8E7D6C-5B4A-4392-8170-6F5E4D3C2B1A}";
 constexpr const char* kHeader = "ABCD0001";
 
-Statement If(const std::string& variable, const std::string& value) { return {"If", {variable, "0", value, "FALSE"}}; }
-Statement End() { return {"End", {}}; }
-Statement ExitWith(const std::string& code) { return {"Terminate with Exit Code", {code}}; }
-
 // Main is laid down only when the script reaches its "Install Files" statement; Extra always.
 std::string Package(const TempDir& work) {
   TestProduct product{

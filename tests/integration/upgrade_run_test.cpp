@@ -32,10 +32,6 @@ struct Release {
   const char* content;  // of the product's one file
 };
 
-Statement If(const std::string& variable, const std::string& value) { return {"If", {variable, "0", value, "FALSE"}}; }
-Statement End() { return {"End", {}}; }
-Statement ExitWith(const std::string& code) { return {"Terminate with Exit Code", {code}}; }
-
 // Exit codes tell what the script saw: 10 installed, 12 upgraded, 11 removed; 20 an unexpected
 // maintenance run, 30, 31 and 32 the installer failed.
 std::string ReleaseScript(const Release& release) {

@@ -16,6 +16,12 @@ std::string ComposeScript(const std::vector<std::vector<std::string>>& sections)
   return text;
 }
 
+Statement If(const std::string& variable, const std::string& value, const std::string& mode) {
+  return {"If", {variable, mode, value, "FALSE"}};
+}
+Statement End() { return {"End", {}}; }
+Statement ExitWith(const std::string& code) { return {"Terminate with Exit Code", {code}}; }
+
 std::string ScriptOf(const std::vector<Statement>& statements, const std::string& product_code,
                      const std::vector<std::string>& plugin_commands, int media_mode,
                      const std::string& revision_code) {
