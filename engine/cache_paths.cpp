@@ -61,6 +61,14 @@ std::string CacheRoot(Engine& e, CacheScope scope) {
   return ApplicationDataRoot(e, scope);
 }
 
+std::vector<std::string> CacheRoots(Engine& e) {
+  std::vector<std::string> roots = {ApplicationDataRoot(e, CacheScope::kPerMachine),
+                                    ApplicationDataRoot(e, CacheScope::kPerUser)};
+  std::string overridden = e.variables.GetVariable("OVERRIDECACHE");
+  if (!overridden.empty()) roots.push_back(platform::IncludeTrailingBackslash(overridden));
+  return roots;
+}
+
 bool IsPlainFolderName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name) {

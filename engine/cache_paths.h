@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -24,6 +25,10 @@ CacheScope ScopeOfUser(Engine& engine);
 // else the parent of the registered identity when it is this revision's folder, else the
 // scope's application data folder.
 std::string CacheRoot(Engine& engine, CacheScope scope);
+// Every folder this run may keep a product's cache folder in: OVERRIDECACHE when set, and the
+// application data folder of each scope. The registered identity is left out: it is what a
+// superseded registration names, and it cannot vouch for itself.
+std::vector<std::string> CacheRoots(Engine& engine);
 
 // Whether the text can name a folder inside the cache root and nothing else: no separators, no
 // drive, not "." or "..", no control characters. The revision code and the folder name read

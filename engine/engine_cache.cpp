@@ -4,6 +4,7 @@
 #include "engine/cache_files.h"
 #include "engine/cache_paths.h"
 #include "engine/engine.h"
+#include "engine/superseded_caches.h"
 #include "engine/support_folder.h"
 #include "platform/text_case.h"
 #include "platform/win_path.h"
@@ -96,14 +97,37 @@ void DeleteKeyAndEmptyParents(platform::Registry& registry, platform::RootKey hi
   }
 }
 
+void DeleteIdentityRegistration(platform::Registry& registry, const std::string& product) {
+  for (auto hive : {platform::RootKey::kLocalMachine, platform::RootKey::kCurrentUser})
+    DeleteKeyAndEmptyParents(registry, hive, kIdentityKey + product);
+}
+
 void Unregister(Engine& e) {
   e.run.cache_variables = {};
   auto& registry = e.platform.registry;
   const std::string title = e.variables.GetVariable("TITLE");
   const std::string product = e.variables.GetVariable("PRODUCTCODE");
-  for (auto hive : {platform::RootKey::kLocalMachine, platform::RootKey::kCurrentUser}) {
-    if (!title.empty()) registry.DeleteKey(hive, platform::kUninstallKey + title, 0);
-    if (!product.empty()) DeleteKeyAndEmptyParents(registry, hive, kIdentityKey + product);
+  if (!title.empty()) {
+    for (auto hive : {platform::RootKey::kLocalMachine, platform::RootKey::kCurrentUser})
+      registry.DeleteKey(hive, platform::kUninstallKey + title, 0);
+  }
+  if (!product.empty()) DeleteIdentityRegistration(registry, product);
+}
+
+// The folder's content, then the folder. Something in it that cannot be deleted yet (on Windows
+// a running engine) leaves the folder, which is moved out of the way to "~N" beside it, so that
+// a later installation starts from no cache.
+void RemoveCacheFolder(Engine& e, const std::string& folder) {
+  auto& files = e.platform.files;
+  RemoveSupportFolder(files, folder);
+  const std::string path = platform::ExcludeTrailingBackslash(folder);
+  if (!files.DirectoryExists(path)) return;
+  const std::string parent = platform::ExtractFilePath(path);
+  for (int n = 0;; ++n) {
+    std::string aside = parent + "~" + std::to_string(n);
+    if (files.DirectoryExists(aside) || files.FileExists(aside)) continue;
+    files.MoveFile(path, aside);
+    return;
   }
 }
 
@@ -116,6 +140,8 @@ std::string MarkerFile(Engine& e, const std::string& folder) {
 void WriteCache(Engine& e, const std::string& folder) {
   auto& files = e.platform.files;
   const auto& s = e.startup;
+  // Found through the registrations that Register is about to rewrite.
+  const std::vector<SupersededCache> superseded = SupersededCaches(e, folder);
   files.CreateDirectories(folder);
   SetCacheAttributes(e, folder, false);
   if (e.script.media_mode == script::kMediaInEngineCache) {
@@ -141,6 +167,10 @@ void WriteCache(Engine& e, const std::string& folder) {
   e.run.cache_fully_written = true;
   e.run.cache_writing_suppressed = false;
   Register(e, folder);
+  for (const SupersededCache& old : superseded) {
+    RemoveCacheFolder(e, old.folder);
+    if (!old.retired_product.empty()) DeleteIdentityRegistration(e.platform.registry, old.retired_product);
+  }
 }
 
 }  // namespace
@@ -172,19 +202,7 @@ void RemoveEngineCache(Engine& e) {
     std::string marker = MarkerFile(e, folder);
     if (!marker.empty()) files.DeleteFile(marker);
   }
-  RemoveSupportFolder(files, folder);
-  const std::string path = platform::ExcludeTrailingBackslash(folder);
-  if (files.DirectoryExists(path)) {
-    // Something in it cannot be deleted yet (on Windows the running engine itself): the folder
-    // is moved out of the product's way, so that a later installation starts from no cache.
-    const std::string parent = platform::ExtractFilePath(path);
-    for (int n = 0;; ++n) {
-      std::string aside = parent + "~" + std::to_string(n);
-      if (files.DirectoryExists(aside) || files.FileExists(aside)) continue;
-      files.MoveFile(path, aside);
-      break;
-    }
-  }
+  RemoveCacheFolder(e, folder);
   e.run.cache_writing_suppressed = true;
   Unregister(e);
 }

@@ -9,7 +9,8 @@ class Engine;
 
 // After "Apply Changes" ended with "COMPLETE" or "REBOOT"; install and remove are its
 // parameters 3 and 4. Removal when only remove is true; otherwise the cache folder receives the
-// engine, its package, resources and data files, and the product is registered; the
+// engine, its package, resources and data files, the product is registered, and the caches the
+// new one supersedes (superseded_caches.h) are removed as a removal removes its own; the
 // advertisement marker "__ad" exists afterwards exactly when neither is true.
 void WriteEngineCache(Engine& engine, bool install, bool remove);
 

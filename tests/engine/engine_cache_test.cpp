@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "commands/uninstall_entry.h"
 #include "engine/bootstrap.h"
@@ -33,11 +34,16 @@ constexpr const char* kNewRevision = "{1B2C3D4E-5F60-4172-93A4-B5C6D7E8F90A}";
 
 class FakeInstaller : public platform::Installer {
  public:
+  // The state of every product but those given their own.
   platform::INSTALLSTATE state = platform::msi::kStateUnknown;
+  std::map<std::string, platform::INSTALLSTATE> product_states;
   std::string package_code;
 
   FakeInstaller() {
-    functions_.MsiQueryProductStateA = [this](platform::LPCSTR) { return state; };
+    functions_.MsiQueryProductStateA = [this](platform::LPCSTR product) {
+      auto own = product_states.find(product);
+      return own == product_states.end() ? state : own->second;
+    };
     functions_.MsiGetProductInfoA = [this](platform::LPCSTR, platform::LPCSTR attribute, platform::LPSTR buffer,
                                            platform::DWORD* size) -> platform::UINT {
       if (std::strcmp(attribute, "PackageCode") != 0 || *size <= package_code.size()) return platform::msi::kErrorUnknownProduct;
@@ -275,6 +281,94 @@ TEST(EngineCache, RemovalMovesAFolderItCannotDeleteAside) {
   EXPECT_EQ(m.Read(parent + "~1\\setup.exe"), "content of setup.exe");
   EXPECT_FALSE(m.files->FileExists(parent + "~1\\setup.dat"));
   EXPECT_EQ(m.Read(parent + "~0\\left.txt"), "an earlier removal");
+}
+
+// A product keeps one cache. An installation removes, as a removal would, the folder that the
+// product's identity registration named for a former release, and the folder that the title's
+// uninstall entry named for a product the installer no longer knows; never a folder outside the
+// cache roots, one that holds the running engine or the new cache, or another product's while
+// that product is installed.
+TEST(EngineCache, AnInstallationRemovesTheCachesItSupersedesAndNoOther) {
+  constexpr const char* kOldRevision = "{22222222-3333-4444-5555-666666666666}";
+  constexpr const char* kOldProduct = "{33333333-4444-5555-6666-777777777777}";
+  enum Outcome { kKept, kRemoved, kMovedAside };
+  enum Registration { kIdentity, kTitle };
+  const std::string old = std::string("<root>") + kOldRevision + "\\";
+  const std::string outside = std::string("C:\\Products\\") + kOldRevision + "\\";
+  struct Case {
+    const char* name;
+    std::string folder;  // "<root>" stands for the per-user cache root
+    const char* owner;   // the product its instance data names
+    Registration named_by;
+    platform::INSTALLSTATE owner_state = platform::msi::kStateUnknown;
+    Outcome expected = kKept;
+    bool in_use = false;
+    bool engine_in_folder = false;
+    std::string override_cache = "";
+  } cases[] = {
+      {.name = "a former release", .folder = old, .owner = kProduct, .named_by = kIdentity, .expected = kRemoved},
+      {.name = "a former release whose engine is in use", .folder = old, .owner = kProduct, .named_by = kIdentity,
+       .expected = kMovedAside, .in_use = true},
+      {.name = "a replaced product the installer no longer knows", .folder = old, .owner = kOldProduct,
+       .named_by = kTitle, .owner_state = platform::msi::kStateUnknown, .expected = kRemoved},
+      {.name = "a replaced product still installed", .folder = old, .owner = kOldProduct, .named_by = kTitle,
+       .owner_state = platform::msi::kStateDefault},
+      {.name = "a replaced product advertised", .folder = old, .owner = kOldProduct, .named_by = kTitle,
+       .owner_state = platform::msi::kStateAdvertised},
+      {.name = "a former release outside the cache roots", .folder = outside, .owner = kProduct, .named_by = kIdentity},
+      {.name = "a replaced product outside the cache roots", .folder = outside, .owner = kOldProduct,
+       .named_by = kTitle},
+      {.name = "a folder of another product named by this one's identity", .folder = old, .owner = kOldProduct,
+       .named_by = kIdentity},
+      {.name = "a folder holding the new cache", .folder = old, .owner = kProduct, .named_by = kIdentity,
+       .override_cache = old},
+      {.name = "the folder of the running engine", .folder = old, .owner = kProduct, .named_by = kIdentity,
+       .engine_in_folder = true, .override_cache = "C:\\moved\\"},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    const std::string root = m.LocalAppData();
+    auto resolve = [&](std::string path) { return path.rfind("<root>", 0) == 0 ? root + path.substr(6) : path; };
+    const std::string folder = resolve(c.folder);
+    MakeSetup(m, kMedia);
+    MakeSetup(m, folder);
+    m.Write(folder + "instance.dat", std::string(c.owner) + "\r\n" + kOldRevision + "\r\nDemo\r\n");
+    const auto user = platform::RootKey::kCurrentUser;
+    std::unique_ptr<platform::RegistryKey> key;
+    if (c.named_by == kTitle) {
+      ASSERT_EQ(m.platform->registry.CreateKey(user, std::string(platform::kUninstallKey) + "Demo", platform::kKeyWrite,
+                                               &key), 0);
+      key->SetValue({"UninstallString", platform::kRegSz, commands::UninstallCommand(folder + "setup.exe")});
+    }
+    // The identity registration of this product, or of the product the title's entry names.
+    const char* registered = c.named_by == kIdentity ? kProduct : c.owner;
+    ASSERT_EQ(
+        m.platform->registry.CreateKey(user, std::string(kIdentityKey) + registered, platform::kKeyWrite, &key), 0);
+    key->SetValue({"", platform::kRegSz, folder});
+    m.installer.state = platform::msi::kStateDefault;  // installed with the former release's package
+    m.installer.package_code = kOldRevision;
+    m.installer.product_states[kOldProduct] = c.owner_state;
+    if (c.in_use) m.files->in_use = {folder + "setup.exe"};
+
+    auto e = StartedEngine(m, c.engine_in_folder ? folder : kMedia);
+    Boot(*e);
+    e->variables.SetVariable("OVERRIDECACHE", resolve(c.override_cache), "test");
+    WriteEngineCache(*e, true, false);
+    const std::string cache = EngineCacheFolder(*e);
+    EXPECT_NE(cache, folder) << c.name;
+    EXPECT_EQ(m.Value(user, std::string(kIdentityKey) + kProduct, ""), cache) << c.name;
+    EXPECT_EQ(m.Read(cache + "setup.exe"), "content of setup.exe") << c.name;
+    const std::string aside = platform::ExtractFilePath(platform::ExcludeTrailingBackslash(folder)) + "~0\\";
+    EXPECT_EQ(m.files->DirectoryExists(folder), c.expected == kKept) << c.name;
+    EXPECT_EQ(m.files->FileExists(aside + "setup.exe"), c.expected == kMovedAside) << c.name;
+    if (c.expected == kKept) {
+      EXPECT_EQ(m.Read(folder + "setup.res"), "content of setup.res") << c.name;
+    }
+    if (c.named_by == kTitle) {
+      EXPECT_EQ(m.Value(user, std::string(kIdentityKey) + kOldProduct, ""), c.expected == kKept ? folder : "")
+          << c.name;
+    }
+  }
 }
 
 TEST(EngineCache, EndOfRunRefreshesTheVariablesOfAnExistingFileOnly) {

@@ -23,15 +23,12 @@ constexpr const char* kProduct = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5C}";
 constexpr const char* kRevision = "{9F8E7D6C-5B4A-4392-8170-6F5E4D3C2B1A}";
 constexpr const char* kHeader = "ABCD0001";
 
-Statement If(const std::string& variable, const std::string& value) { return {"If", {variable, "0", value, "FALSE"}}; }
-Statement End() { return {"End", {}}; }
-Statement ExitWith(const std::string& code) { return {"Terminate with Exit Code", {code}}; }
-
 // Main is laid down only when the script reaches its "Install Files" statement; Extra always.
 std::string Package(const TempDir& work) {
   TestProduct product{
       .product_code = kProduct,
       .upgrade_code = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5D}",
+      .package_code = kRevision,  // the script's revision code
       .name = "Test Product",
       .components = {{.id = "Main",
                       .guid = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B60}",
@@ -49,21 +46,6 @@ std::string Package(const TempDir& work) {
                "VALUES ('SetInstallFolder', 35, 'INSTALLDIR', '[ARPINSTALLLOCATION]')",
                "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
                "VALUES ('SetInstallFolder', 'ARPINSTALLLOCATION', 1001)"});
-  // The package code is the script's revision code (wixl draws its own).
-  TempDir scratch;
-  auto host = platform::posix::CreatePosixPlatform({scratch.path(), {"/usr/bin/test"}});
-  platform::InstallerFunctions& msi = *host->platform().installer.Bind();
-  platform::MSIHANDLE database = 0, summary = 0;
-  const std::string windows_package = host->paths().ToWindows(package);
-  EXPECT_EQ(msi.MsiOpenDatabaseA(windows_package.c_str(), reinterpret_cast<const char*>(platform::msi::kDbOpenDirect),
-                                 &database), 0u);
-  EXPECT_EQ(msi.MsiGetSummaryInformationA(database, nullptr, 1, &summary), 0u);
-  EXPECT_EQ(msi.MsiSummaryInfoSetPropertyA(summary, platform::msi::kPidRevNumber, platform::msi::kVtLpstr, 0, nullptr,
-                                           kRevision), 0u);
-  EXPECT_EQ(msi.MsiSummaryInfoPersist(summary), 0u);
-  EXPECT_EQ(msi.MsiDatabaseCommit(database), 0u);
-  msi.MsiCloseHandle(summary);
-  msi.MsiCloseHandle(database);
   return ReadFile(package);
 }
 

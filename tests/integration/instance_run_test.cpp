@@ -9,10 +9,6 @@ namespace {
 
 constexpr const char* kScriptCode = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5C}";
 
-Statement If(const std::string& variable, const std::string& value) { return {"If", {variable, "0", value, "FALSE"}}; }
-Statement End() { return {"End", {}}; }
-Statement ExitWith(const std::string& code) { return {"Terminate with Exit Code", {code}}; }
-
 int RunTransform(std::vector<std::string> arguments) {
   // 41: the script's code was not defined; 2: it did not change; 42: it changed.
   std::string script = ScriptOf({If("PRODUCTCODE", kScriptCode), {"Set Variable", {"BEFORE", "1"}}, End(),

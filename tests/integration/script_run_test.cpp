@@ -7,16 +7,11 @@
 namespace quillset::testing {
 namespace {
 
-Statement If(const std::string& variable, const std::string& value, const std::string& mode = "0") {
-  return {"If", {variable, mode, value, "FALSE"}};
-}
 Statement ElseIf(const std::string& variable, const std::string& value) {
   return {"Else If", {variable, "0", value, "FALSE"}};
 }
 Statement Set(const std::string& name, const std::string& value) { return {"Set Variable", {name, value}}; }
 Statement Else() { return {"Else", {}}; }
-Statement End() { return {"End", {}}; }
-Statement ExitWith(const std::string& code) { return {"Terminate with Exit Code", {code}}; }
 
 EngineRun RunScript(const std::string& script, std::vector<std::string> arguments = {"/s"},
               const std::vector<std::pair<std::string, std::string>>& resources = {{"readme.txt", "r"}}) {

@@ -16,8 +16,15 @@ std::string ComposeScript(const std::vector<std::vector<std::string>>& sections)
   return text;
 }
 
+Statement If(const std::string& variable, const std::string& value, const std::string& mode) {
+  return {"If", {variable, mode, value, "FALSE"}};
+}
+Statement End() { return {"End", {}}; }
+Statement ExitWith(const std::string& code) { return {"Terminate with Exit Code", {code}}; }
+
 std::string ScriptOf(const std::vector<Statement>& statements, const std::string& product_code,
-                     const std::vector<std::string>& plugin_commands, int media_mode) {
+                     const std::vector<std::string>& plugin_commands, int media_mode,
+                     const std::string& revision_code) {
   std::vector<std::string> commands, identifiers, parameters, disabled, media, headers;
   for (size_t n = 0; n < statements.size(); ++n) {
     char id[64];
@@ -47,7 +54,7 @@ std::string ScriptOf(const std::vector<Statement>& statements, const std::string
                         {"Test Company", "", "", "", "", "1.0"},
                         media,
                         {std::to_string(media_mode)},
-                        {"{9F8E7D6C-5B4A-4392-8170-6F5E4D3C2B1A}"},
+                        {revision_code},
                         language,
                         {"LANGUAGE", "English"}});
 }

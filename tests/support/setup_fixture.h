@@ -14,16 +14,24 @@ namespace quillset::testing {
 std::string ComposeScript(const std::vector<std::vector<std::string>>& sections);
 
 // A script with the given statements (command, identifier, parameters) and otherwise plain
-// sections; media_mode is the first line of the component section.
+// sections; media_mode is the first line of the component section, revision_code the script's
+// package code.
 struct Statement {
   std::string command;
   std::vector<std::string> parameters;
   std::string header = "";  // command header, empty for none
   bool disabled = false;    // flag "C"; the command is written as given
 };
+// The statements most scripts of the process tests are made of: an "If" comparing a variable
+// with a text (mode "0": equal), its "End", and the end of the run with an exit code.
+Statement If(const std::string& variable, const std::string& value, const std::string& mode = "0");
+Statement End();
+Statement ExitWith(const std::string& code);
+
 std::string ScriptOf(const std::vector<Statement>& statements,
                      const std::string& product_code = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5C}",
-                     const std::vector<std::string>& plugin_commands = {}, int media_mode = 1);
+                     const std::vector<std::string>& plugin_commands = {}, int media_mode = 1,
+                     const std::string& revision_code = "{9F8E7D6C-5B4A-4392-8170-6F5E4D3C2B1A}");
 
 class SetupFolder {
  public:

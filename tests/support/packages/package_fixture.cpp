@@ -59,6 +59,18 @@ void EditPackage(const std::string& package, const std::vector<std::string>& sta
   database->Commit();
 }
 
+void SetPackageCode(const std::string& package, const std::string& code) {
+  constexpr uint32_t kRevisionNumber = 9;
+  auto database = OpenDirect(package);
+  try {
+    database->SetSummaryString(kRevisionNumber, code);
+    database->PersistSummary();
+  } catch (const db::PackageError& error) {
+    throw std::runtime_error(std::string("package code not set: ") + error.what());
+  }
+  database->Commit();
+}
+
 void SetComponentCondition(const std::string& package, const std::string& component,
                            const std::string& condition) {
   auto database = OpenDirect(package);

@@ -20,6 +20,9 @@ std::string BuildPackage(const std::string& folder, const std::string& name, con
 // the statement that failed.
 void EditPackage(const std::string& package, const std::vector<std::string>& statements);
 
+// Sets the package code: the summary information's revision number, which wixl draws itself.
+void SetPackageCode(const std::string& package, const std::string& code);
+
 // Sets the Condition column of a Component row (wixl leaves it empty). Any text is allowed,
 // quotes included.
 void SetComponentCondition(const std::string& package, const std::string& component,

@@ -102,7 +102,9 @@ std::string TestProduct::Build(const std::string& folder, const std::string& pac
     for (const TestFile& file : component.files) sources[file.source] = file.content;
   const std::vector<std::string> wixl_arguments =
       x64 ? std::vector<std::string>{"-a", "x64"} : std::vector<std::string>{};
-  return BuildPackage(folder, package_name, Wxs(), sources, wixl_arguments);
+  std::string package = BuildPackage(folder, package_name, Wxs(), sources, wixl_arguments);
+  if (!package_code.empty()) SetPackageCode(package, package_code);
+  return package;
 }
 
 TestFile& TestProduct::File(const std::string& id) {

@@ -52,6 +52,7 @@ struct TestFeature {
 
 struct TestProduct {
   std::string product_code, upgrade_code;
+  std::string package_code = "";  // empty: the one wixl draws
   std::string name;  // also INSTALLDIR's, in ProgramFilesFolder
   std::string version = "1.0.0";
   std::string manufacturer = "Maker";
