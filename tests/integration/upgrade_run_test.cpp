@@ -1,7 +1,7 @@
 // New releases of a setup as processes. A release of the same product with a new package code
 // finds NEEDSUPGRADE and reinstalls the product from its own package; a release under a new
-// product code installs beside a product that is gone. Either way the machine keeps one engine
-// cache per installed product, and no cache of a product that is still installed goes.
+// product code is a major upgrade: its package removes the older product. Either way the
+// machine keeps one product and one engine cache, and an older release is refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,6 +57,7 @@ class Releases : public ::testing::Test {
     product.package_code = release.revision;
     product.version = release.version;
     product.File("main.txt").content = release.content;
+    product.major_upgrade = true;
     const std::string package = product.Build(root.path(), "product");
     setups_.push_back(std::make_unique<SetupFolder>(root, ReleaseScript(release)));
     setups_.back()->AddResources({{"readme.txt", "r"}});
@@ -169,30 +170,24 @@ TEST_F(Releases, ANewReleaseOfTheProductUpgradesItAndLeavesOneCache) {
   EXPECT_EQ(UninstallEntries(), std::set<std::string>());
 }
 
-// The installer here leaves related products alone (a package's Upgrade table removes nothing),
-// so the product a new one replaces is removed by hand, as the package would have removed it.
-TEST_F(Releases, ANewProductRetiresTheCacheOfAProductThatIsGoneOnly) {
+TEST_F(Releases, AMajorUpgradeLeavesOneProductAndOneCacheAndRefusesTheOlderRelease) {
   const Release first{kFirstProduct, kFirstRevision, "1.0.0", "first"};
   const Release second{kSecondProduct, kSecondRevision, "2.0.0", "second"};
   ASSERT_EQ(Run(first), 10) << last_trace_;
-  auto host = Host();
-  platform::InstallerFunctions& msi = *host->platform().installer.Bind();
-  const std::string first_package = host->paths().ToWindows(setups_.front()->folder() + "/setup.msi");
-  ASSERT_EQ(msi.MsiInstallProductA(first_package.c_str(), "REMOVE=ALL"), 0u);
-  ASSERT_EQ(ProductState(kFirstProduct), platform::msi::kStateUnknown);
-  EXPECT_EQ(CacheFolders(), std::set<std::string>{kFirstRevision}) << "the installer knows nothing of the cache";
-
   ASSERT_EQ(Run(second), 10) << last_trace_;
+  EXPECT_EQ(ProductState(kFirstProduct), platform::msi::kStateUnknown);
+  EXPECT_EQ(InstallerRecords(), std::set<std::string>{kSecondProduct});
+  EXPECT_EQ(InstalledFile(), "second");
   EXPECT_EQ(CacheFolders(), std::set<std::string>{kSecondRevision});
+  EXPECT_EQ(UninstallEntries(), (std::set<std::string>{kSecondProduct, "Test Product"}));
   EXPECT_EQ(IdentityFolder(kFirstProduct), "");
   EXPECT_EQ(IdentityFolder(kSecondProduct), kSecondRevision);
 
-  // The first release installed again takes over the entry; the second product is still
-  // installed, so its cache stays.
-  ASSERT_EQ(Run(first), 10) << last_trace_;
-  EXPECT_EQ(CacheFolders(), (std::set<std::string>{kFirstRevision, kSecondRevision}));
-  EXPECT_EQ(IdentityFolder(kSecondProduct), kSecondRevision);
-  EXPECT_EQ(ProductState(kSecondProduct), platform::msi::kStateDefault);
+  // The first release again: its package finds the newer product and refuses to install.
+  EXPECT_EQ(Run(first), 30) << last_trace_;
+  EXPECT_EQ(InstallerRecords(), std::set<std::string>{kSecondProduct});
+  EXPECT_EQ(CacheFolders(), std::set<std::string>{kSecondRevision});
+  EXPECT_EQ(InstalledFile(), "second");
 }
 
 }  // namespace
