@@ -61,8 +61,8 @@ struct List {
 };
 
 struct CollectionItem {
-  std::optional<int32_t> order{};  // the item's written index, when the file gives one
-  std::vector<Property> properties{};
+  std::optional<int32_t> order;  // the item's written index, when the file gives one
+  std::vector<Property> properties;
   bool operator==(const CollectionItem&) const;
 };
 
