@@ -8,6 +8,7 @@
 
 #include "ui/forms/component_classes.h"
 #include "ui/forms/extended_float.h"
+#include "ui/forms/property_buffers.h"
 #include "ui/forms/read_limits.h"
 #include "ui/forms/wide_text.h"
 
@@ -139,7 +140,7 @@ class BinaryFormReader {
       FailAt(class_at, "component '" + component.name + "' has the class '" + component.class_name +
                            "', which a dialog cannot hold");
     }
-    ReadProperties(component.properties, level);
+    component.properties = ReadProperties(level);
     while (Peek("the end of an object's children") != 0) {
       Component child = ReadObject(level + 1, check_classes);
       if (!IsDesignerComponent(child.name)) component.children.push_back(std::move(child));
@@ -155,13 +156,14 @@ class BinaryFormReader {
   }
 
   // Properties up to the empty name that ends them.
-  void ReadProperties(std::vector<Property>& properties, int level) {
+  std::vector<Property> ReadProperties(int level) {
+    std::vector<Property>& buffer = buffers_.Start(level);
     while (true) {
       const size_t at = position_;
       std::string name = ShortString("a property name");
-      if (name.empty()) return;
+      if (name.empty()) return PropertyBuffers::Take(buffer);
       Count(at);
-      properties.push_back(Property{std::move(name), ReadValue(level)});
+      buffer.push_back(Property{std::move(name), ReadValue(level)});
     }
   }
 
@@ -255,7 +257,7 @@ class BinaryFormReader {
       if (Byte("a collection item") != kList) {
         FailAt(list_at, "expected the start of a collection item, found type " + Hex(static_cast<uint8_t>(data_[list_at])));
       }
-      ReadProperties(item.properties, level);
+      item.properties = ReadProperties(level);
       collection.items.push_back(std::move(item));
     }
     ++position_;
@@ -266,6 +268,7 @@ class BinaryFormReader {
   std::string_view file_name_;
   size_t position_ = 0;
   ElementBudget budget_;
+  PropertyBuffers buffers_;
 };
 
 }  // namespace

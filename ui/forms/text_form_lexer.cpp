@@ -1,8 +1,10 @@
 #include "ui/forms/text_form_lexer.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "platform/text_case.h"
 #include "ui/forms/form_tree.h"
@@ -20,10 +22,26 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameStart(char c) { return platform::IsAsciiLetter(c) || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
 
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  const char upper = platform::UpperAscii(c);
-  return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+constexpr std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<int8_t>(i);
+  for (int i = 0; i < 6; ++i) values['A' + i] = values['a' + i] = static_cast<int8_t>(10 + i);
+  return values;
+}();
+
+int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
+
+constexpr std::pair<std::string_view, Keyword> kKeywords[] = {
+    {"object", Keyword::kObject}, {"inherited", Keyword::kInherited}, {"inline", Keyword::kInline},
+    {"end", Keyword::kEnd},       {"item", Keyword::kItem},
+};
+
+Keyword KeywordOf(std::string_view name) {
+  for (const auto& [spelling, keyword] : kKeywords) {
+    if (platform::EqualsIgnoreCase(spelling, name)) return keyword;
+  }
+  return Keyword::kNone;
 }
 
 // Every control byte counts as a blank, as the class library's parser has it; NUL does not.
@@ -50,10 +68,6 @@ TextFormLexer::TextFormLexer(std::string_view text, std::string_view file_name)
     : text_(text), file_name_(file_name) {
   if (text_.starts_with("\xEF\xBB\xBF")) position_ = 3;  // a UTF-8 byte-order mark
   Advance();
-}
-
-bool TextFormLexer::IsKeyword(std::string_view keyword) const {
-  return token_.kind == TokenKind::kName && platform::EqualsIgnoreCase(token_.text, keyword);
 }
 
 void TextFormLexer::FailAt(size_t line, std::string_view what) const {
@@ -112,6 +126,7 @@ void TextFormLexer::ReadName() {
   token_.kind = TokenKind::kName;
   token_.text = text_.substr(start, position_ - start);
   if (token_.text.size() > kMaxNameLength) Fail("a name longer than 255 characters: " + Describe());
+  token_.keyword = KeywordOf(token_.text);
 }
 
 void TextFormLexer::ReadNumber() {
@@ -221,6 +236,8 @@ void TextFormLexer::ReadString() {
 
 std::string TextFormLexer::ReadBinaryData() {
   std::string bytes;  // the lexer stands just past the "{"
+  const size_t close = text_.find('}', position_);
+  if (close != std::string_view::npos) bytes.reserve((close - position_) / 2);
   while (true) {
     SkipBlanks();
     if (position_ == text_.size()) FailAt(line_, "missing '}' at the end of binary data");

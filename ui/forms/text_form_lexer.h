@@ -11,10 +11,13 @@
 namespace quillset::ui::forms {
 
 enum class TokenKind { kEndOfFile, kName, kInteger, kFloat, kString, kSymbol };
+// The names with a meaning of their own, in any letter case.
+enum class Keyword { kNone, kObject, kInherited, kInline, kEnd, kItem };
 
 struct Token {
   TokenKind kind = TokenKind::kEndOfFile;
   std::string_view text;  // as written; a name may be dotted ("Font.Name")
+  Keyword keyword = Keyword::kNone;  // kName
   size_t line = 1;
   int64_t integer = 0;  // kInteger
   double number = 0;    // kFloat, as written, before its suffix takes effect
@@ -28,8 +31,7 @@ class TextFormLexer {
 
   const Token& token() const { return token_; }
   bool IsSymbol(char symbol) const { return token_.kind == TokenKind::kSymbol && token_.text[0] == symbol; }
-  // A name that is this keyword in any letter case.
-  bool IsKeyword(std::string_view keyword) const;
+  bool IsKeyword(Keyword keyword) const { return token_.keyword == keyword; }
   void Advance();
   // The bytes of a binary block, the current token being its "{"; moves past its "}".
   std::string ReadBinaryData();

@@ -2,11 +2,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/text_case.h"
 #include "ui/forms/component_classes.h"
+#include "ui/forms/property_buffers.h"
 #include "ui/forms/read_limits.h"
 #include "ui/forms/text_form_lexer.h"
 
@@ -31,9 +33,12 @@ class TextFormReader {
 
  private:
   bool AtObject() const {
-    return lexer_.IsKeyword("object") || lexer_.IsKeyword("inherited") || lexer_.IsKeyword("inline");
+    const Keyword keyword = lexer_.token().keyword;
+    return keyword == Keyword::kObject || keyword == Keyword::kInherited || keyword == Keyword::kInline;
   }
-  bool AtPropertyName() const { return lexer_.token().kind == TokenKind::kName && !AtObject() && !lexer_.IsKeyword("end"); }
+  bool AtPropertyName() const {
+    return lexer_.token().kind == TokenKind::kName && !AtObject() && !lexer_.IsKeyword(Keyword::kEnd);
+  }
 
   void Count() {
     if (!budget_.Take()) lexer_.Fail("the file holds more than " + std::to_string(kMaxElements) + " elements");
@@ -80,8 +85,8 @@ class TextFormReader {
     const size_t line = lexer_.token().line;
     Component component;
     if (!AtObject()) lexer_.Fail("expected 'object', 'inherited' or 'inline', found " + lexer_.Describe());
-    component.inherited = lexer_.IsKeyword("inherited");
-    component.is_inline = lexer_.IsKeyword("inline");
+    component.inherited = lexer_.IsKeyword(Keyword::kInherited);
+    component.is_inline = lexer_.IsKeyword(Keyword::kInline);
     lexer_.Advance();
     component.class_name = TakeName("a component name or a class name");
     if (lexer_.IsSymbol(':')) {
@@ -97,12 +102,12 @@ class TextFormReader {
       lexer_.FailAt(line, "component '" + component.name + "' has the class '" + component.class_name +
                               "', which a dialog cannot hold");
     }
-    while (AtPropertyName()) component.properties.push_back(ReadProperty(level));
+    component.properties = ReadProperties(level);
     while (AtObject()) {
       Component child = ReadObject(level + 1, check_classes);
       if (!IsDesignerComponent(child.name)) component.children.push_back(std::move(child));
     }
-    if (!lexer_.IsKeyword("end")) {
+    if (!lexer_.IsKeyword(Keyword::kEnd)) {
       lexer_.Fail("expected a property, an object or the 'end' of the object begun on line " + std::to_string(line) +
                   ", found " + lexer_.Describe());
     }
@@ -110,12 +115,21 @@ class TextFormReader {
     return component;
   }
 
+  std::vector<Property> ReadProperties(int level) {
+    std::vector<Property>& buffer = buffers_.Start(level);
+    while (AtPropertyName()) buffer.push_back(ReadProperty(level));
+    return PropertyBuffers::Take(buffer);
+  }
+
   Property ReadProperty(int level) {
     Count();
     Property property;
     property.name = std::string(lexer_.token().text);
     lexer_.Advance();
-    Expect('=', "after the property name '" + property.name + "'");
+    if (!lexer_.IsSymbol('=')) {
+      lexer_.Fail("expected '=' after the property name '" + property.name + "', found " + lexer_.Describe());
+    }
+    lexer_.Advance();
     property.value = ReadValue(level);
     return property;
   }
@@ -235,7 +249,7 @@ class TextFormReader {
     Collection collection;
     lexer_.Advance();
     while (!lexer_.IsSymbol('>')) {
-      if (!lexer_.IsKeyword("item")) {
+      if (!lexer_.IsKeyword(Keyword::kItem)) {
         lexer_.Fail("expected 'item' or the '>' of the collection begun on line " + std::to_string(line) + ", found " +
                     lexer_.Describe());
       }
@@ -244,8 +258,8 @@ class TextFormReader {
       lexer_.Advance();
       CollectionItem item;
       item.order = TakeIndex();
-      while (AtPropertyName()) item.properties.push_back(ReadProperty(level));
-      if (!lexer_.IsKeyword("end")) {
+      item.properties = ReadProperties(level);
+      if (!lexer_.IsKeyword(Keyword::kEnd)) {
         lexer_.Fail("expected a property or the 'end' of the item begun on line " + std::to_string(item_line) +
                     ", found " + lexer_.Describe());
       }
@@ -258,6 +272,7 @@ class TextFormReader {
 
   TextFormLexer lexer_;
   ElementBudget budget_;
+  PropertyBuffers buffers_;
   std::vector<std::string_view> parts_;  // the tokens of one joined string
   std::u16string pending_;
 };
