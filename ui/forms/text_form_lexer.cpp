@@ -89,8 +89,14 @@ void TextFormLexer::SkipBlanks() {
 
 void TextFormLexer::Advance() {
   SkipBlanks();
-  token_ = Token{};
+  // Field by field: a whole new token costs a stall on every call, where the copy reads what
+  // the construction has just written.
+  token_.kind = TokenKind::kEndOfFile;
+  token_.text = {};
   token_.line = line_;
+  token_.keyword = Keyword::kNone;
+  token_.suffix = 0;
+  token_.wide = false;
   if (position_ == text_.size()) return;
   const char c = text_[position_];
   if (IsNameStart(c)) {
