@@ -121,6 +121,7 @@ TEST(TextFormReader, ErrorsNameTheFileTheLineAndTheFault) {
       {"object F: TForm [4294967296]\nend", "line 1: expected a 32-bit integer index, found '4294967296'"},
       {"object F: TForm [1\nend", "line 2: expected ']' after the index, found 'end'"},
       {head + "end\nobject G: TForm\nend", "line 3: unexpected 'object' after the end of the top object"},
+      {head + "  object P: TPanel\n  end\n  Left = 1\nend", "line 4: the property 'Left' follows a child object; properties come first"},
       {head + "end\n" + std::string(1, '\0'), "line 3: unexpected character #0"},
       {head + "  Left = ~\nend", "line 2: unexpected character '~'"},
       {head + "  Caption = 'abc\nend", "line 2: unterminated string"},

@@ -118,7 +118,7 @@ class BinaryFormReader {
     }
   }
 
-  // check_classes is false below the designer's own component, which is dropped unread.
+  // check_classes is false inside the designer's own component: it is read, and dropped whole.
   Component ReadObject(int level, bool check_classes) {
     const size_t start = position_;
     Component component;

@@ -80,7 +80,7 @@ class TextFormReader {
     return index;
   }
 
-  // check_classes is false below the designer's own component, which is dropped unread.
+  // check_classes is false inside the designer's own component: it is read, and dropped whole.
   Component ReadObject(int level, bool check_classes) {
     const size_t line = lexer_.token().line;
     Component component;
@@ -107,6 +107,7 @@ class TextFormReader {
       Component child = ReadObject(level + 1, check_classes);
       if (!IsDesignerComponent(child.name)) component.children.push_back(std::move(child));
     }
+    if (AtPropertyName()) lexer_.Fail("the property " + lexer_.Describe() + " follows a child object; properties come first");
     if (!lexer_.IsKeyword(Keyword::kEnd)) {
       lexer_.Fail("expected a property, an object or the 'end' of the object begun on line " + std::to_string(line) +
                   ", found " + lexer_.Describe());
