@@ -37,7 +37,8 @@ std::string Control(const std::string& class_name, const std::string& name, int 
   const std::string inner = indent + "  ";
   std::string text = indent + "object " + name + ": " + class_name + "\r\n";
   if (n % 7 != 0) text += inner + "Tag = " + std::to_string(n % 7) + "\r\n";
-  text += inner + "Left = " + std::to_string(8 + n * 3) + "\r\n" + inner + "Top = " + std::to_string(16 + n * 5) + "\r\n";
+  text += inner + "Left = " + std::to_string(8 + n * 3) + "\r\n";
+  text += inner + "Top = " + std::to_string(16 + n * 5) + "\r\n";
   text += inner + "Width = 185\r\n" + inner + "Height = 21\r\n";
   if (n % 2 == 0) text += inner + "Hint = 'VARIABLE_" + std::to_string(n) + "'\r\n";
   text += inner + "Caption = 'Option " + std::to_string(n) + " of $TITLE$'\r\n";
@@ -45,7 +46,9 @@ std::string Control(const std::string& class_name, const std::string& name, int 
   text += inner + "TabOrder = " + std::to_string(n) + "\r\n";
   if (class_name == "TComboBox" || class_name == "TMemo") {
     text += inner + (class_name == "TMemo" ? "Lines.Strings = (\r\n" : "Items.Strings = (\r\n");
-    for (int i = 0; i < 6; ++i) text += inner + "  'Choice number " + std::to_string(i) + "'" + (i == 5 ? ")" : "") + "\r\n";
+    for (int i = 0; i < 6; ++i) {
+      text += inner + "  'Choice number " + std::to_string(i) + "'" + (i == 5 ? ")" : "") + "\r\n";
+    }
   }
   if (class_name == "TImage") {
     text += inner + "Picture.Data = {\r\n";
@@ -60,7 +63,8 @@ std::string Control(const std::string& class_name, const std::string& name, int 
 
 std::string Dialog(int number) {
   std::string text = "object Page" + std::to_string(number) + ": TPoolTemplate\r\n";
-  text += "  Caption = 'Page " + std::to_string(number) + " - Quillset Wizard'\r\n  ClientHeight = 313\r\n  ClientWidth = 497\r\n";
+  text += "  Caption = 'Page " + std::to_string(number) + " - Quillset Wizard'\r\n";
+  text += "  ClientHeight = 313\r\n  ClientWidth = 497\r\n";
   text += Font("  ");
   text += Control("TImage", "Banner", 0, "  ");
   int n = 1;

@@ -42,7 +42,9 @@ class BinaryFormReader {
     if (data_.starts_with(kResourceHeader)) end = SkipResourceHeader();
     const std::string_view whole = data_;
     data_ = data_.substr(0, end);
-    if (Take(kSignature.size(), "the signature") != kSignature) FailAt(position_ - kSignature.size(), "no 'TPF0' signature");
+    if (Take(kSignature.size(), "the signature") != kSignature) {
+      FailAt(position_ - kSignature.size(), "no 'TPF0' signature");
+    }
     Component root = ReadObject(1, true);
     if (position_ != whole.size()) FailAt(position_, "unexpected bytes after the end of the top object");
     return root;
@@ -114,7 +116,9 @@ class BinaryFormReader {
       case kInt8: return Number<int8_t>(what);
       case kInt16: return Number<int16_t>(what);
       case kInt32: return Number<int32_t>(what);
-      default: FailAt(at, "expected an integer for " + std::string(what) + ", found type " + Hex(static_cast<uint8_t>(data_[at])));
+      default:
+        FailAt(at, "expected an integer for " + std::string(what) + ", found type " +
+                       Hex(static_cast<uint8_t>(data_[at])));
     }
   }
 
@@ -192,7 +196,9 @@ class BinaryFormReader {
         value.data = Float{static_cast<double>(Number<int64_t>("a currency")) / 10000.0, FloatKind::kCurrency};
         break;
       case kString: value.data = String{ShortString("a string"), false}; break;
-      case kLString: value.data = String{std::string(Take(Number<uint32_t>("a string length"), "a string")), false}; break;
+      case kLString:
+        value.data = String{std::string(Take(Number<uint32_t>("a string length"), "a string")), false};
+        break;
       case kUtf8String:
         value.data = String{std::string(Take(Number<uint32_t>("a string length"), "a UTF-8 string")), true};
         break;
@@ -255,7 +261,8 @@ class BinaryFormReader {
       if (tag == kInt8 || tag == kInt16 || tag == kInt32) item.order = IntegerValue("the item's order");
       const size_t list_at = position_;
       if (Byte("a collection item") != kList) {
-        FailAt(list_at, "expected the start of a collection item, found type " + Hex(static_cast<uint8_t>(data_[list_at])));
+        FailAt(list_at,
+               "expected the start of a collection item, found type " + Hex(static_cast<uint8_t>(data_[list_at])));
       }
       item.properties = ReadProperties(level);
       collection.items.push_back(std::move(item));

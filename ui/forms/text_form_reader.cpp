@@ -107,7 +107,9 @@ class TextFormReader {
       Component child = ReadObject(level + 1, check_classes);
       if (!IsDesignerComponent(child.name)) component.children.push_back(std::move(child));
     }
-    if (AtPropertyName()) lexer_.Fail("the property " + lexer_.Describe() + " follows a child object; properties come first");
+    if (AtPropertyName()) {
+      lexer_.Fail("the property " + lexer_.Describe() + " follows a child object; properties come first");
+    }
     if (!lexer_.IsKeyword(Keyword::kEnd)) {
       lexer_.Fail("expected a property, an object or the 'end' of the object begun on line " + std::to_string(line) +
                   ", found " + lexer_.Describe());
@@ -187,7 +189,9 @@ class TextFormReader {
         break;
       case 'c': {
         const double units = std::nearbyint(token.number);
-        if (!(std::fabs(units) < kCurrencyLimit)) lexer_.Fail("number out of range for a currency: " + lexer_.Describe());
+        if (!(std::fabs(units) < kCurrencyLimit)) {
+          lexer_.Fail("number out of range for a currency: " + lexer_.Describe());
+        }
         number = {static_cast<double>(static_cast<int64_t>(units)) / 10000.0, FloatKind::kCurrency};
         break;
       }
@@ -208,7 +212,9 @@ class TextFormReader {
       lexer_.Advance();
       if (!lexer_.IsSymbol('+')) break;
       lexer_.Advance();
-      if (lexer_.token().kind != TokenKind::kString) lexer_.Fail("expected a string after '+', found " + lexer_.Describe());
+      if (lexer_.token().kind != TokenKind::kString) {
+        lexer_.Fail("expected a string after '+', found " + lexer_.Describe());
+      }
     }
     pending_.clear();
     for (std::string_view part : parts_) AppendStringToken(part, string.wide, string.text, pending_);

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       const std::filesystem::path file(argv[i]);
       const auto tree = quillset::ui::forms::ReadForm(quillset::testing::ReadFile(file), file.filename().string());
-      quillset::testing::WriteFile(std::filesystem::path(argv[1]) / file.filename(), quillset::testing::WriteBinaryForm(tree));
+      quillset::testing::WriteFile(std::filesystem::path(argv[1]) / file.filename(),
+                                   quillset::testing::WriteBinaryForm(tree));
     }
   } catch (const std::exception& error) {
     std::cerr << error.what() << "\n";
