@@ -1,0 +1,24 @@
+// The text form of a dialog file over arbitrary bytes: it is read, or refused with a
+// FormFileError that names the file and the line, and nothing else escapes. A tree that is read
+// comes back unchanged through its binary encoding.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "tests/support/forms/binary_form_writer.h"
+#include "ui/forms/binary_form_reader.h"
+#include "ui/forms/text_form_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace quillset::ui::forms;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Component tree;
+  try {
+    tree = ReadTextForm(text, "fuzz.dfm");
+  } catch (const FormFileError& error) {
+    if (!std::string_view(error.what()).starts_with("fuzz.dfm: line ")) std::abort();
+    return 0;
+  }
+  if (ReadBinaryForm(quillset::testing::WriteBinaryForm(tree), "fuzz.dfm") != tree) std::abort();
+  return 0;
+}
