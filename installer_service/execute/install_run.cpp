@@ -175,6 +175,8 @@ class Installation {
   void Commit(InstallContext& context);
   // The product as it will be registered, for a related product removed while it installs.
   ProductRecord ProvisionalRecord(const InstallContext& context) const;
+  // The components the product has once this installation is done: component key -> code.
+  std::map<std::string, std::string> InstalledComponents() const;
 
   Session& session_;
   Messenger& messenger_;
@@ -370,9 +372,9 @@ void Installation::RemoveExistingProducts(InstallContext& context) {
 
 void Installation::RemoveRelated(InstallContext& context, const RelatedRemoval& removal) {
   const bool within = !script_done_;
-  if (within && !planning_) RunPending(context);  // what the sequence put before it happens first
   // Within the transaction a removal that may fail on its own is undone back to this mark.
   const bool marked = within && !planning_;
+  if (marked) RunPending(context);  // what the sequence put before it happens first
   const size_t mark = marked ? TransactionJournal().step_count() : 0;
   const size_t superseded = superseded_.size();
   try {
@@ -413,10 +415,16 @@ ProductRecord Installation::ProvisionalRecord(const InstallContext& context) con
   ProductRecord record;
   record.product_code = product_code_;
   record.per_machine = PerMachine(session_);
-  for (const auto& [key, component] : selection_.components)
-    if (component.Installs() || (component.installed == kLocal && !component.Removes())) record.components[key] = component.code;
+  record.components = InstalledComponents();
   record.items = context.added;
   return record;
+}
+
+std::map<std::string, std::string> Installation::InstalledComponents() const {
+  std::map<std::string, std::string> installed;
+  for (const auto& [key, component] : selection_.components)
+    if (component.Installs() || (component.installed == kLocal && !component.Removes())) installed[key] = component.code;
+  return installed;
 }
 
 void Installation::ExecutePending(InstallContext& context) {
@@ -531,8 +539,7 @@ void Installation::Commit(InstallContext& context) {
     record.info["LocalPackage"] = session_.host.paths.ToWindows(cache.PackagePath(product_code_));
   for (const auto& [key, feature] : selection_.features)
     if (feature.Final() == kLocal || feature.Final() == kAdvertised) record.features[key] = feature.Final();
-  for (const auto& [key, component] : selection_.components)
-    if (component.Installs() || (component.installed == kLocal && !component.Removes())) record.components[key] = component.code;
+  record.components = InstalledComponents();
   std::set<InstalledItem> seen;
   if (record_)
     for (const InstalledItem& item : record_->items)
