@@ -73,6 +73,9 @@ class FileSystem {
   virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
   virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
   virtual DriveType GetDriveType(const std::string& path) = 0;
+  // The bytes free for this user on the drive of the path (GetDiskFreeSpaceEx); nullopt when the
+  // drive does not exist.
+  virtual std::optional<uint64_t> FreeSpace(const std::string& path) = 0;
   // The long form of a path as stored on disk; the short (8.3) form of a name is the name itself
   // where the host has no short names.
   virtual std::string LongPathName(const std::string& path) = 0;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -258,6 +259,15 @@ std::unique_ptr<File> PosixFileSystem::Open(const std::string& path, OpenMode mo
 DriveType PosixFileSystem::GetDriveType(const std::string& path) {
   auto resolved = paths_.Resolve(path.empty() ? "\\" : path);
   return resolved ? DriveType::kFixed : DriveType::kNoRootDir;
+}
+
+std::optional<uint64_t> PosixFileSystem::FreeSpace(const std::string& path) {
+  auto resolved = paths_.Resolve(path);
+  if (!resolved) return std::nullopt;
+  auto root = paths_.DriveRoot(resolved->drive);
+  struct statvfs st;
+  if (!root || statvfs(root->c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 std::string PosixFileSystem::FullPathName(const std::string& path) {

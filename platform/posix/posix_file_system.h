@@ -26,6 +26,7 @@ class PosixFileSystem : public FileSystem {
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   DriveType GetDriveType(const std::string& path) override;
+  std::optional<uint64_t> FreeSpace(const std::string& path) override;
   std::string LongPathName(const std::string& path) override;
   std::string FullPathName(const std::string& path) override;
   std::string ShortPathName(const std::string& path) override;

@@ -24,6 +24,7 @@ class ForwardingFileSystem : public platform::FileSystem {
   bool SetAttributes(const std::string& p, uint32_t a) override { return real_.SetAttributes(p, a); }
   std::unique_ptr<platform::File> Open(const std::string& p, platform::OpenMode m) override { return real_.Open(p, m); }
   platform::DriveType GetDriveType(const std::string& p) override { return real_.GetDriveType(p); }
+  std::optional<uint64_t> FreeSpace(const std::string& p) override { return real_.FreeSpace(p); }
   std::string LongPathName(const std::string& p) override { return real_.LongPathName(p); }
   std::string FullPathName(const std::string& p) override { return real_.FullPathName(p); }
   std::string ShortPathName(const std::string& p) override { return real_.ShortPathName(p); }
