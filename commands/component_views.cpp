@@ -20,7 +20,7 @@ ComponentTreeNode& FindOrAdd(std::vector<ComponentTreeNode>& nodes, const std::s
   auto found = std::find_if(nodes.begin(), nodes.end(),
                             [&](const ComponentTreeNode& node) { return platform::EqualsIgnoreCase(node.text, text); });
   if (found != nodes.end()) return *found;
-  nodes.push_back(ComponentTreeNode{text, 0, 0, 0, {}});
+  nodes.push_back(ComponentTreeNode{.text = text});
   return nodes.back();
 }
 

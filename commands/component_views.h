@@ -7,25 +7,21 @@
 #include <vector>
 
 #include "commands/component_model.h"
+#include "platform/renderer.h"
+#include "ui/dialog_services.h"
 
 namespace quillset::commands {
 
-struct ComponentTreeNode {
-  std::string text;  // one segment of a component name
-  int image_index = 0;           // 1 when the component claiming the node is selected
-  int selected_image_index = 0;  // the same
-  size_t data = 0;               // the claiming component's index + 1; 0 for a bare ancestor
-  std::vector<ComponentTreeNode> children;
-};
+// A node's text is one segment of a component name; its image indexes are 1 when the component
+// claiming the node is selected; its data is the claiming component's index + 1, 0 for a bare
+// ancestor.
+using ComponentTreeNode = platform::TreeNode;
 
 struct ComponentTree {
   std::vector<ComponentTreeNode> roots;
 };
 
-struct CheckListItem {
-  std::string text;
-  bool checked = false;
-};
+using CheckListItem = ui::ChoiceItem;
 
 using ComponentCheckList = std::vector<CheckListItem>;
 

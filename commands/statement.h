@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +22,9 @@
 
 namespace quillset::msi {
 struct InstanceContext;
+}
+namespace quillset::ui {
+class DialogPool;
 }
 
 namespace quillset::commands {
@@ -52,6 +57,13 @@ struct ScriptRecords {
   PackageEdits package_edits;
 };
 
+// A "Display Dialog" run by a wizard loop shows its dialog modally and hands the loop the code
+// that ended it.
+struct WizardWalk {
+  bool active = false;
+  std::optional<int64_t> outcome;
+};
+
 // What statements reach of the engine context. The engine builds it in one place; members are
 // named at the point of construction.
 struct EngineServices {
@@ -74,6 +86,9 @@ struct EngineServices {
   msi::InstanceContext* instance = nullptr;
   // What the installer statements need from the engine; null where a run has no installer.
   InstallerCommandContext* installer = nullptr;
+  // The designed dialogs of the run.
+  ui::DialogPool* dialogs = nullptr;
+  WizardWalk wizard{};
 };
 
 class Statement {

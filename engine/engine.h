@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/dialog_commands.h"
 #include "commands/installer_commands.h"
 #include "commands/random.h"
 #include "commands/statement.h"
@@ -18,6 +19,7 @@
 #include "script/loaded_script.h"
 #include "script/localization.h"
 #include "script/message_table.h"
+#include "ui/dialog_pool.h"
 #include "ui/progress.h"
 #include "vars/variable_store.h"
 
@@ -30,6 +32,7 @@ enum ExitCode : int {
   kExitResourceNotFound = 14,
   kExitResourceDecompression = 15,
   kExitDatabaseNotFound = 16,
+  kExitNoDisplay = 17,  // an interactive run with dialogs on a host without a display
   kExitCompileFailure = 314,
 };
 
@@ -92,6 +95,17 @@ class Engine {
   commands::CommandTable commands;
   // What the installer statements reach of the engine; its progress state lives for the process.
   commands::InstallerCommandContext installer;
+  // The designed dialogs, loaded at start-up and kept for the run.
+  commands::DialogComponentChoices component_choices{components};
+  ui::DialogPool dialogs{ui::DialogServices{.files = platform.files,
+                                            .system = platform.system,
+                                            .renderer = platform.renderer,
+                                            .variables = variables,
+                                            .messages = messages,
+                                            .localization = localization,
+                                            .progress = progress,
+                                            .components = component_choices,
+                                            .window_caption = [this] { return WindowCaption(); }}};
   // What "Transform Instance" works on; the run connects its bootstrap.
   msi::InstanceContext instance{run.instance, guids, startup.installer_package, {}};
   std::string title;  // the TITLE variable as copied before every statement

@@ -188,9 +188,7 @@ class EngineRun {
     s.data_folder = s.engine_folder + "data\\";
 
     Trace("    <Dialogs>");
-    s.dialog_count = 0;
-    for (size_t n = 0; n < e_.script.statement_count(); ++n)
-      if (e_.script.commands[n] == "Display Dialog" && !e_.script.IsDisabled(n)) ++s.dialog_count;
+    LoadDialogs();
     Trace("    </Dialogs>");
     Trace("  </SetupSplash>");
 
@@ -200,6 +198,24 @@ class EngineRun {
     Trace("  <Free>");
     e_.script = script::LoadedScript();
     Trace("  </Free>");
+  }
+
+  // Every enabled "Display Dialog" statement gets its own form, keyed by its statement number.
+  void LoadDialogs() {
+    auto& s = e_.startup;
+    s.dialog_count = 0;
+    for (size_t n = 0; n < e_.script.statement_count(); ++n)
+      if (e_.script.commands[n] == "Display Dialog" && !e_.script.IsDisabled(n)) ++s.dialog_count;
+    if (s.dialog_count > 0 && !e_.silent() && !e_.platform.renderer)
+      Fail("This setup shows its wizard in windows and needs a display to draw them on. Start it on a "
+           "desktop, or with /s to install without dialogs.",
+           kExitNoDisplay);
+    e_.dialogs.InitDialogs(s.support_folder);
+    for (size_t n = 0; n < e_.script.statement_count(); ++n) {
+      if (e_.script.commands[n] != "Display Dialog" || e_.script.IsDisabled(n)) continue;
+      const std::string name = e_.script.StatementParameter(n, 1);
+      e_.dialogs.RegisterDialog(std::to_string(n), s.support_folder + name + ".dfm");
+    }
   }
 
   void RunScript() {
@@ -271,6 +287,7 @@ class EngineRun {
     commands::EngineServices services = e_.Services();
     interp::LoopHooks hooks;
     hooks.refresh = [this] { RefreshBeforeStatement(e_); };
+    hooks.pump_messages = [this] { e_.dialogs.ProcessPendingMessages(); };
     hooks.plugin_library_path = [this](size_t n, const std::string& library) {
       const std::string& block = n < e_.script.statement_media.size() ? e_.script.statement_media[n] : std::string();
       if (block.empty()) return e_.startup.support_folder + platform::ExtractFileName(library);
@@ -380,6 +397,7 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
   commands::RegisterInstallerSideCommands(commands);
   commands::RegisterInstanceCommands(commands);
   commands::RegisterInstallerCommands(commands);
+  commands::RegisterDialogCommands(commands);
 }
 
 commands::EngineServices Engine::Services() {
@@ -395,7 +413,8 @@ commands::EngineServices Engine::Services() {
           .components = components,
           .records = run.records,
           .instance = &instance,
-          .installer = &installer};
+          .installer = &installer,
+          .dialogs = &dialogs};
 }
 
 std::string Engine::WindowCaption() const {

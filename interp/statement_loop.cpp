@@ -9,6 +9,7 @@
 #include "platform/win_path.h"
 #include "script/block_structure.h"
 #include "script/message_table.h"
+#include "ui/dialog_pool.h"
 #include "vars/expression.h"
 #include "vars/integer_text.h"
 
@@ -171,8 +172,23 @@ void StatementLoop::RunPlugin(commands::Statement& statement) {
   services_.variables.LoadVariables(call.result);
 }
 
+void StatementLoop::ReportProgress() {
+  ui::DialogPool* dialogs = services_.dialogs;
+  if (!dialogs || dialogs->current_dialog_window == 0) return;
+  std::string text = services_.variables.GetVariable("PROGRESSTEXT");
+  int32_t position = vars::TextToInt(services_.variables.GetVariable("PROGRESS"));
+  if (text == last_progress_text_ && position == last_progress_position_) return;
+  last_progress_text_ = text;
+  last_progress_position_ = position;
+  services_.progress.Report(text, 0, 100, position);
+  // Handles what is pending without waiting: a wait here would hold the script up to a second
+  // after every change of the progress values.
+  if (!services_.variables.silent()) dialogs->HandleMessage(false);
+}
+
 void StatementLoop::Execute(size_t n) {
   services_.variables.SetVariable("ABORT", vars::BoolText(services_.progress.cancel_requested()), "Cancel State");
+  ReportProgress();
   const std::string& c = services_.script.commands[n];
   const auto& plugins = services_.script.plugin_commands;
   commands::Statement statement(services_, n);
@@ -181,13 +197,15 @@ void StatementLoop::Execute(size_t n) {
   } else if (IsControlCommand(c)) {
     RunControl(n, c);
   } else if (commands::Handler handler = commands_.Find(c)) {
+    services_.wizard = {wizard_ && c == "Display Dialog", std::nullopt};
     handler(statement);
-    if (wizard_ && c == "Display Dialog") {
-      std::string outcome = services_.variables.GetVariable(statement.Parameter(2));
-      if (outcome == "NEXT") direction_ = 1;
-      else if (outcome == "BACK") direction_ = -1;
-      else if (outcome == "CANCEL") direction_ = 0;
+    if (services_.wizard.outcome) {
+      int64_t code = *services_.wizard.outcome;
+      if (code == ui::kResultNext) direction_ = 1;
+      else if (code == ui::kResultBack) direction_ = -1;
+      else if (code == ui::kResultCancel) direction_ = 0;
     }
+    services_.wizard = {};
   }
 }
 

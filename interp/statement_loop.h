@@ -51,6 +51,8 @@ class StatementLoop {
   std::optional<size_t> Fetch();
   std::optional<size_t> NavigateWizard();
   void Execute(size_t n);
+  // While a non-modal dialog is shown: reports PROGRESSTEXT and PROGRESS when they changed.
+  void ReportProgress();
   void RunControl(size_t n, const std::string& command);
   void RunPlugin(commands::Statement& statement);
   bool TestCondition(commands::Statement& statement) const;
@@ -66,6 +68,8 @@ class StatementLoop {
   int direction_ = 1;
   bool ended_ = false;
   std::optional<int> exit_code_;
+  std::string last_progress_text_;
+  int32_t last_progress_position_ = 0;
 };
 
 // The loop's own commands: they steer the loop rather than act.

@@ -9,6 +9,7 @@
 #include "platform/libraries.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
+#include "platform/renderer.h"
 #include "platform/system.h"
 
 namespace quillset::platform {
@@ -22,6 +23,8 @@ struct Platform {
   Http& http;
   Processes& processes;
   Installer& installer;
+  // Draws the wizard's windows; null where the host has no display to draw on.
+  Renderer* renderer = nullptr;
 };
 
 }  // namespace quillset::platform

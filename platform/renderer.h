@@ -11,19 +11,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillset::platform {
 
 // A node of a tree view: its text, its images and what the model attached to it.
 struct TreeNode {
-  std::string text;
+  std::string text{};
   int image_index = 0;
   int selected_image_index = 0;
   int state_index = -1;
   size_t data = 0;  // the model's tag for the node (a component's index + 1); 0 for none
   bool expanded = false;
-  std::vector<TreeNode> children;
+  std::vector<TreeNode> children{};
 };
 
 // A path to a tree node: the child index at each level, from the roots down.
@@ -65,7 +66,8 @@ class FormInput {
   // A mouse button released over the control; on_icon: over a tree node's image.
   virtual void MouseUp(const ControlView& control, bool on_icon) = 0;
   virtual void KeyUp(const ControlView& control, int virtual_key) = 0;
-  // The vertical scroll state of a memo after the user scrolled it.
+  // The vertical scroll state of a memo with a vertical scroll bar: once when the window shows
+  // it, and after every scroll.
   virtual void Scrolled(const ControlView& control, int64_t position, int64_t maximum, int64_t page) = 0;
   virtual void Focused(const ControlView& control) = 0;
   virtual void Moved(int left, int top) = 0;
@@ -104,10 +106,16 @@ class Renderer {
   // Handles one pending user action or window message; waits up to `wait` for one when none is
   // pending. Answers whether one was handled.
   virtual bool HandleMessage(std::chrono::milliseconds wait) = 0;
+  // Lets the window system finish what is pending (drawing, hiding) without handling user input.
+  virtual void ProcessPending() = 0;
   // Any thread: ends a HandleMessage that waits.
   virtual void Wake() = 0;
   // A message box, shaped after MessageBox (platform/dialogs.h styles and answers).
   virtual int MessageBox(Window* owner, const std::string& caption, const std::string& text, uint32_t style) = 0;
+  // A popup menu at the mouse pointer, or at the given screen point; "-" items are separators.
+  // Answers the index of the chosen item, nullopt when the menu was dismissed.
+  virtual std::optional<size_t> PopupMenu(Window* owner, const std::vector<std::string>& items,
+                                          std::optional<std::pair<int, int>> at) = 0;
   // The folder browser: nullopt when the user cancelled; an empty path for a chosen item that
   // has no file-system path.
   virtual std::optional<std::string> BrowseForFolder(Window* owner) = 0;

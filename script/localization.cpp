@@ -12,7 +12,21 @@ void Localization::SetLists(std::string language, std::vector<std::string> keys,
   originals_ = std::move(originals);
   translations_ = std::move(translations);
   key_index_.clear();
-  for (size_t i = 0; i < keys_.size(); ++i) key_index_.emplace(platform::UpperCase(keys_[i]), i);
+  dialog_index_.clear();
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    key_index_.emplace(platform::UpperCase(keys_[i]), i);
+    if (i < contexts_.size()) dialog_index_.emplace(DialogKey(contexts_[i], keys_[i]), i);
+  }
+}
+
+std::string Localization::DialogKey(std::string_view dialog, std::string_view control) {
+  return platform::UpperCase(dialog) + '\n' + platform::UpperCase(control);
+}
+
+std::optional<std::string> Localization::DialogText(std::string_view dialog, std::string_view control) const {
+  auto found = dialog_index_.find(DialogKey(dialog, control));
+  if (found == dialog_index_.end() || found->second >= translations_.size()) return std::nullopt;
+  return translations_[found->second];
 }
 
 std::string Localization::Translate(const LoadedScript& script, const std::string& text, const std::string& key,

@@ -7,7 +7,9 @@
 // original.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,11 +32,17 @@ class Localization {
   // The text to use for slot s of the text with this key. Lines missing from a shorter file
   // leave the text as it is.
   std::string Translate(const LoadedScript& script, const std::string& text, const std::string& key, size_t slot) const;
+  // A dialog control's translation: the line whose context is the dialog's file name and whose
+  // key is the control's name (both without regard to case); nullopt when there is none.
+  std::optional<std::string> DialogText(std::string_view dialog, std::string_view control) const;
 
  private:
   std::string current_language_;
   std::vector<std::string> keys_, contexts_, originals_, translations_;
+  static std::string DialogKey(std::string_view dialog, std::string_view control);
+
   std::unordered_map<std::string, size_t> key_index_;  // upper-cased key -> first line
+  std::unordered_map<std::string, size_t> dialog_index_;  // upper-cased context LF key -> first line
 };
 
 }  // namespace quillset::script

@@ -32,15 +32,16 @@ void VariableStore::InjectOverrides() {
   for (const auto& [name, value] : overrides_) SetVariable(name, value, kInjectOverrideCommandLine);
 }
 
-std::string VariableStore::ExpandPath(std::string_view text) const {
-  std::string expanded = Expand(text);
-  bool unc = expanded.size() >= 2 && expanded[0] == '\\' && expanded[1] == '\\';
+std::string VariableStore::ExpandPath(std::string_view text) const { return CollapseBackslashes(Expand(text)); }
+
+std::string CollapseBackslashes(std::string_view text) {
+  bool unc = text.size() >= 2 && text[0] == '\\' && text[1] == '\\';
   std::string result;
-  result.reserve(expanded.size() + 1);
+  result.reserve(text.size() + 1);
   if (unc) result += '\\';
-  for (size_t i = 0; i < expanded.size(); ++i) {
-    result += expanded[i];
-    if (expanded[i] == '\\' && i + 1 < expanded.size() && expanded[i + 1] == '\\') ++i;
+  for (size_t i = 0; i < text.size(); ++i) {
+    result += text[i];
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') ++i;
   }
   return result;
 }

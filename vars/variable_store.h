@@ -70,6 +70,8 @@ class VariableStore {
   std::unordered_set<std::string> override_names_;  // upper case
 };
 
+// Every doubled backslash collapsed to one; a leading "\\" stays.
+std::string CollapseBackslashes(std::string_view text);
 // "TRUE" in any case, or exactly "-1".
 bool IsTrue(std::string_view text);
 std::string BoolText(bool value);

@@ -17,7 +17,11 @@ void DialogDouble(commands::Statement& statement) {
   std::string outcomes = v.GetVariable("OUTCOMES");
   size_t comma = outcomes.find(',');
   v.SetVariable("OUTCOMES", comma == std::string::npos ? "" : outcomes.substr(comma + 1), "");
-  v.SetVariable(statement.Parameter(2), outcomes.substr(0, comma), statement.Context());
+  std::string outcome = outcomes.substr(0, comma);
+  v.SetVariable(statement.Parameter(2), outcome, statement.Context());
+  if (outcome == "NEXT") statement.services.wizard.outcome = 6;
+  else if (outcome == "BACK") statement.services.wizard.outcome = 7;
+  else if (outcome == "CANCEL") statement.services.wizard.outcome = 2;
   v.SetVariable("VISITED", v.GetVariable("VISITED") + statement.Parameter(1) + " ", "");
 }
 

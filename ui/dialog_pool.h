@@ -1,0 +1,99 @@
+// The dialogs of a run: the registry of dialog forms keyed by the "Display Dialog" statement that
+// shows each, the template texts, the display state (current, previous and shown dialog, last
+// position and size), the shared flags, the timers of every form, and the message loop through
+// which the user's actions reach the dialogs.
+//
+// A dialog is loaded once at start-up (RegisterDialog), prepared anew before every display
+// (PrepareDialog), shown modally (the statement waits for a control to end the dialog) or not
+// (it stays on screen as the progress dialog), detached when the next dialog comes, and freed at
+// the end of the run. Silent runs load the dialogs but prepare and show none.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/dialog_form.h"
+#include "ui/dialog_services.h"
+
+namespace quillset::ui {
+
+struct ShowResult {
+  int64_t code = 0;  // 2, 6, 7, 8; a non-modal display: the window handle
+  std::string text;  // the ending control's Name for code 8
+};
+
+class DialogPool {
+ public:
+  explicit DialogPool(DialogServices services);
+  ~DialogPool();
+  DialogPool(const DialogPool&) = delete;
+  DialogPool& operator=(const DialogPool&) = delete;
+
+  void InitDialogs(const std::string& support_folder);
+  // Loads the definition (and its rules file) into a new form under the key; a key already
+  // registered gets a new form in its slot. Throws the definition's load error.
+  uintptr_t RegisterDialog(const std::string& key, const std::string& definition_path);
+  void PrepareDialog(const std::string& key);
+  ShowResult ShowDialog(const std::string& key, bool modal);
+  void DetachDialog(const std::string& key);
+  void HideCurrentDialog();
+  void FreeDialogs();
+  size_t dialog_count() const { return registry_.size(); }
+  DialogForm* Find(const std::string& key) const;
+
+  // The display state the statements keep.
+  std::optional<std::string> previous_dialog;
+  uintptr_t current_dialog_window = 0;
+  const std::optional<std::string>& current_dialog() const { return current_dialog_; }
+  DialogForm* CurrentForm() const;
+
+  // Handles one window message or user action, and the timers that are due; with wait, waits
+  // for one (at most until the next timer). Without a renderer only the timers run.
+  void HandleMessage(bool wait);
+  // Handles what is pending without waiting.
+  void ProcessPendingMessages();
+
+  // Shows the progress values in the current dialog; answers the cancel flag as it was on
+  // entry. With publish_cancel the flag is also written to "KVOR_thCancelled".
+  bool RefreshProgressDisplay(const std::string& text, bool publish_cancel, int64_t minimum, int64_t maximum,
+                              int64_t position);
+
+  // Shared with the forms.
+  DialogServices& services() { return services_; }
+  const std::string& support_folder() const { return support_folder_; }
+  bool silent() const { return services_.variables.silent(); }
+  bool preparing = false;
+  // The browse state, recomputed whenever a form is shown.
+  std::string browse_base, target_tail;
+  void ComputeBrowseState();
+  // The nearest existing folder of TARGETDIR.
+  std::string NearestTargetFolder() const;
+  // The design-time text of a control, registered at its first preparation.
+  const std::string& TemplateText(const std::string& key, const std::string& design_text);
+  const std::string* FindTemplateText(const std::string& key) const;
+  int MessageBox(DialogForm* owner, const std::string& text, uint32_t style);
+
+ private:
+  void ShowForm(DialogForm& form);
+  void RunDueTimers();
+  void ProgressTimer();
+
+  DialogServices services_;
+  std::string support_folder_;
+  std::vector<std::pair<std::string, std::unique_ptr<DialogForm>>> registry_;
+  std::unordered_map<std::string, std::string> templates_;
+  std::optional<std::string> current_dialog_;
+  DialogForm* shown_form_ = nullptr;
+  std::vector<platform::Window*> windows_to_hide_;
+  int last_left_ = 0, last_top_ = 0, last_width_ = 0, last_height_ = 0;
+  bool recenter_ = true;
+  uint64_t next_progress_tick_ms_ = 0;
+  int marquee_counter_ = 0;
+};
+
+}  // namespace quillset::ui
