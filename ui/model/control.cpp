@@ -67,6 +67,8 @@ bool IsItemsProperty(std::string_view name) {
   return platform::EqualsIgnoreCase(name, "Items") || platform::EqualsIgnoreCase(name, "Lines");
 }
 
+bool IsItemIndexProperty(std::string_view name) { return platform::EqualsIgnoreCase(name, "ItemIndex"); }
+
 }  // namespace
 
 std::optional<std::string> CanonicalPropertyText(PropertyKind kind, std::string_view text) {
@@ -146,13 +148,19 @@ bool Control::Set(std::string_view property, std::string_view text) {
   if (slot->kind == PropertyKind::kStrings) {
     std::vector<std::string> lines = SplitLines(text);
     if (lines == slot->lines) return true;
+    if (slot == ItemsSlot()) {
+      SetItems(std::move(lines));
+      return true;
+    }
     slot->lines = std::move(lines);
-    if (IsItemsProperty(slot->name)) ResizeItemState();
     Changed(slot->name);
     return true;
   }
   std::optional<std::string> canonical = CanonicalPropertyText(slot->kind, text);
   if (!canonical) return false;
+  bool item_index = slot->kind == PropertyKind::kInteger && IsItemIndexProperty(slot->name);
+  // An index beyond the items selects none, as the list itself answers.
+  if (item_index) canonical = std::to_string(IndexInRange(vars::TextToInt64(*canonical)));
   if (slot->kind == PropertyKind::kBinary) {
     std::string bytes = *BytesOfHex(*canonical);
     if (bytes == slot->bytes) return true;
@@ -163,6 +171,7 @@ bool Control::Set(std::string_view property, std::string_view text) {
   }
   if (platform::EqualsIgnoreCase(slot->name, "Name")) name_ = slot->text;
   Changed(slot->name);
+  if (item_index) SelectOnly(Int("ItemIndex"));
   return true;
 }
 
@@ -185,7 +194,7 @@ std::optional<PropertyKind> Control::KindOf(std::string_view property) const {
 
 void Control::SetBinary(std::string_view property, std::string bytes) {
   Slot* slot = Find(property);
-  if (!slot || slot->kind != PropertyKind::kBinary) return;
+  if (!slot || slot->kind != PropertyKind::kBinary || slot->bytes == bytes) return;
   slot->bytes = std::move(bytes);
   Changed(slot->name);
 }
@@ -212,16 +221,11 @@ void Control::SetItems(std::vector<std::string> items) {
   if (!slot) return;
   Slot& items_slot = *Find(slot->name);
   items_slot.lines = std::move(items);
+  // New items replace the old ones whole: none is selected or checked.
   selected_.assign(items_slot.lines.size(), false);
   checked_.assign(items_slot.lines.size(), false);
-  if (Find("ItemIndex")) Find("ItemIndex")->text = "-1";
   Changed(items_slot.name);
-}
-
-void Control::ResizeItemState() {
-  size_t count = items().size();
-  selected_.assign(count, false);
-  checked_.assign(count, false);
+  if (Find("ItemIndex")) SetInt("ItemIndex", -1);
 }
 
 void Control::SetSelected(size_t item, bool selected) {
@@ -243,11 +247,25 @@ int64_t Control::item_index() const {
 }
 
 void Control::SetItemIndex(int64_t index) {
-  if (index < -1 || index >= static_cast<int64_t>(items().size())) index = -1;
-  std::fill(selected_.begin(), selected_.end(), false);
-  if (index >= 0) selected_[static_cast<size_t>(index)] = true;
+  index = IndexInRange(index);
   if (Find("ItemIndex")) SetInt("ItemIndex", index);
-  NotifyContentChanged();
+  SelectOnly(index);
+}
+
+int64_t Control::IndexInRange(int64_t index) const {
+  return index < -1 || index >= static_cast<int64_t>(items().size()) ? -1 : index;
+}
+
+void Control::SelectOnly(int64_t index) {
+  bool changed = false;
+  for (size_t i = 0; i < selected_.size(); ++i) {
+    bool selected = static_cast<int64_t>(i) == index;
+    if (selected_[i] != selected) {
+      selected_[i] = selected;
+      changed = true;
+    }
+  }
+  if (changed) NotifyContentChanged();
 }
 
 platform::TreeNode* Control::Node(const platform::NodePath& path) {

@@ -37,7 +37,8 @@ class Control final : public platform::ControlView {
   // A property's text; nullopt when the control has no property of that name.
   std::optional<std::string> Get(std::string_view property) const;
   // Sets a property from its text; false when there is no such property or the text does not
-  // suit its kind. Items and lines given as text are split at line breaks.
+  // suit its kind. Items and lines given as text are split at line breaks and, like SetItems,
+  // leave no item selected; an ItemIndex selects its item alone, or none beyond the items.
   bool Set(std::string_view property, std::string_view text);
   // Shorthands for properties the dialogs use: empty, 0 or false when absent.
   std::string Text(std::string_view property) const { return Get(property).value_or(std::string()); }
@@ -101,7 +102,9 @@ class Control final : public platform::ControlView {
   Slot* Find(std::string_view property);
   const Slot* Find(std::string_view property) const;
   const Slot* ItemsSlot() const;
-  void ResizeItemState();
+  int64_t IndexInRange(int64_t index) const;
+  // Selects the item of that index alone; none for -1.
+  void SelectOnly(int64_t index);
   void Changed(std::string_view property);
 
   Form& form_;

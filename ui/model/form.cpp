@@ -92,6 +92,10 @@ void LoadProperties(Control& control, const forms::Component& component) {
       control.AddFileProperty(name, value->kind, std::move(text));
     }
   }
+  // The designer writes a list's ItemIndex before its items, and loading the items cleared it.
+  const forms::Property* item_index = component.FindProperty("ItemIndex");
+  if (item_index && !control.items().empty())
+    if (auto* index = std::get_if<int64_t>(&item_index->value.data)) control.SetItemIndex(*index);
 }
 
 Form::Form(const forms::Component& top) {

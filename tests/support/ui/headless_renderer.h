@@ -1,0 +1,160 @@
+// A renderer without a screen, for tests of the dialogs. Windows draw nothing; they remember
+// what the model told them (changed properties, content changes, focus, freezing) so a test can
+// assert on it. The user is played by the test: it queues actions that HandleMessage runs one
+// at a time, answers for message boxes and folders for the folder browser. Helpers find a
+// control by its designed name and hand the action to the window's FormInput, as a real
+// renderer forwards a click.
+//
+// Everything but Wake runs on the test's thread. The renderer must outlive its windows.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/renderer.h"
+
+namespace quillset::testing {
+
+class HeadlessRenderer;
+
+// (control name, property) as the model reported it.
+using PropertyChange = std::pair<std::string, std::string>;
+
+class HeadlessWindow final : public platform::Window {
+ public:
+  HeadlessWindow(HeadlessRenderer& renderer, const platform::ControlView& form, platform::FormInput& input,
+                 uintptr_t handle);
+  ~HeadlessWindow() override;
+  HeadlessWindow(const HeadlessWindow&) = delete;
+  HeadlessWindow& operator=(const HeadlessWindow&) = delete;
+
+  const platform::ControlView& form() const { return form_; }
+  platform::FormInput& input() const { return input_; }
+  // The properties reported changed since the window was created or last recreated, in order.
+  const std::vector<PropertyChange>& changes() const { return changes_; }
+  int content_changes() const { return content_changes_; }
+  // The name of the control the model focused; empty before any.
+  const std::string& focused() const { return focused_; }
+  bool frozen() const { return frozen_; }
+  // The control of that designed name (the form itself included), found without regard to
+  // case anywhere in the form; throws std::runtime_error naming it when there is none.
+  const platform::ControlView& Control(std::string_view name) const;
+
+  // platform::Window
+  uintptr_t Handle() const override { return handle_; }
+  void Recreate() override;
+  void Show() override;
+  void Hide() override { visible_ = false; }
+  bool Visible() const override { return visible_; }
+  void PropertyChanged(const platform::ControlView& control, std::string_view property) override;
+  void ContentChanged(const platform::ControlView&) override { ++content_changes_; }
+  void Focus(const platform::ControlView& control) override { focused_ = control.Name(); }
+  void Freeze(bool frozen) override { frozen_ = frozen; }
+
+ private:
+  HeadlessRenderer& renderer_;
+  const platform::ControlView& form_;
+  platform::FormInput& input_;
+  uintptr_t handle_;
+  bool visible_ = false;
+  bool frozen_ = false;
+  std::vector<PropertyChange> changes_;
+  int content_changes_ = 0;
+  std::string focused_;
+};
+
+struct MessageBoxRequest {
+  std::string caption;
+  std::string text;
+  uint32_t style = 0;
+  uintptr_t owner = 0;  // the owner window's handle; 0 for none
+};
+
+class HeadlessRenderer final : public platform::Renderer {
+ public:
+  using Action = std::function<void(HeadlessRenderer&)>;
+  // The rows a memo shows at once, for ScrollToEnd.
+  static constexpr int64_t kPageLines = 10;
+
+  // The test's user actions, run by HandleMessage in the order queued.
+  HeadlessRenderer& Then(Action action);
+  void QueueAnswer(int answer) { answers_.push_back(answer); }
+  // nullopt: the user cancels the browser.
+  void QueueFolder(std::optional<std::string> folder) { folders_.push_back(std::move(folder)); }
+  void SetScreen(platform::ScreenSize size) { screen_ = size; }
+  // How long HandleMessage may wait in all without an action to run before the test is taken
+  // as stuck.
+  void SetIdleLimit(std::chrono::milliseconds limit) { idle_limit_ = limit; }
+
+  // Every message box asked, and the owner handle of every folder browsing asked.
+  const std::vector<MessageBoxRequest>& message_boxes() const { return message_boxes_; }
+  const std::vector<uintptr_t>& folder_requests() const { return folder_requests_; }
+
+  // The visible window shown last; null when no window is visible.
+  HeadlessWindow* ShownWindow() const;
+  // The living window of that handle; throws std::runtime_error when there is none.
+  HeadlessWindow& WindowOf(uintptr_t handle) const;
+
+  // The user's actions. `window` 0 acts on ShownWindow(), which must exist; any other value on
+  // the window of that handle. A control that is not found throws std::runtime_error.
+  const platform::ControlView& Control(std::string_view name, uintptr_t window = 0) const;
+  void Click(std::string_view name, uintptr_t window = 0);
+  void Type(std::string_view name, std::string_view text, uintptr_t window = 0);
+  void Check(std::string_view name, uintptr_t window = 0) { Click(name, window); }
+  void Select(std::string_view name, const std::vector<size_t>& items, uintptr_t window = 0);
+  void CheckItem(std::string_view name, size_t item, bool checked, uintptr_t window = 0);
+  void SelectNode(std::string_view name, const platform::NodePath& path, uintptr_t window = 0);
+  void SetPosition(std::string_view name, int64_t position, uintptr_t window = 0);
+  void ChooseFolder(std::string_view name, std::string_view path, uintptr_t window = 0);
+  // Scrolls a memo to its last page: the scroll range is its line count, a page kPageLines.
+  void ScrollToEnd(std::string_view name, uintptr_t window = 0);
+  void KeyUp(std::string_view name, int virtual_key, uintptr_t window = 0);
+  void MouseUp(std::string_view name, bool on_icon, uintptr_t window = 0);
+  // The user closes the window; answers whether the model let it close.
+  bool RequestClose(uintptr_t window = 0);
+
+  // platform::Renderer
+  std::unique_ptr<platform::Window> CreateWindow(const platform::ControlView& form,
+                                                 platform::FormInput& input) override;
+  platform::ScreenSize Screen() const override { return screen_; }
+  // Runs the next queued action; with none, waits up to `wait` for Wake. Throws
+  // std::runtime_error once the waits since the last action exceed the idle limit.
+  bool HandleMessage(std::chrono::milliseconds wait) override;
+  void Wake() override;
+  int MessageBox(platform::Window* owner, const std::string& caption, const std::string& text,
+                 uint32_t style) override;
+  std::optional<std::string> BrowseForFolder(platform::Window* owner) override;
+
+ private:
+  friend class HeadlessWindow;
+  void Shown(HeadlessWindow& window);
+  void Destroyed(HeadlessWindow& window);
+  HeadlessWindow& Target(uintptr_t window) const;
+
+  uintptr_t last_handle_ = 0;
+  std::vector<HeadlessWindow*> windows_;  // the living windows, the one shown last at the back
+  std::deque<Action> actions_;
+  std::deque<int> answers_;
+  std::deque<std::optional<std::string>> folders_;
+  std::vector<MessageBoxRequest> message_boxes_;
+  std::vector<uintptr_t> folder_requests_;
+  platform::ScreenSize screen_{1024, 768};
+  std::chrono::milliseconds idle_limit_{std::chrono::seconds(20)};
+  std::chrono::steady_clock::duration idle_{};
+
+  std::mutex wake_mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;  // a Wake not yet consumed by a wait
+};
+
+}  // namespace quillset::testing
