@@ -175,6 +175,15 @@ std::optional<std::string> HeadlessRenderer::BrowseForFolder(platform::Window* o
   return folder;
 }
 
+std::optional<size_t> HeadlessRenderer::PopupMenu(platform::Window*, const std::vector<std::string>& items,
+                                                  std::optional<std::pair<int, int>>) {
+  menus_.push_back(items);
+  if (menu_choices_.empty()) return std::nullopt;
+  std::optional<size_t> choice = menu_choices_.front();
+  menu_choices_.pop_front();
+  return choice;
+}
+
 void HeadlessRenderer::Shown(HeadlessWindow& window) {
   std::erase(windows_, &window);
   windows_.push_back(&window);

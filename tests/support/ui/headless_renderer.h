@@ -134,6 +134,13 @@ class HeadlessRenderer final : public platform::Renderer {
   int MessageBox(platform::Window* owner, const std::string& caption, const std::string& text,
                  uint32_t style) override;
   std::optional<std::string> BrowseForFolder(platform::Window* owner) override;
+  // Answers from the menu choices the test queued; dismissed when none is left.
+  std::optional<size_t> PopupMenu(platform::Window* owner, const std::vector<std::string>& items,
+                                  std::optional<std::pair<int, int>> at) override;
+  // Nothing is pending in a window system that has none; queued actions wait for HandleMessage.
+  void ProcessPending() override {}
+  void QueueMenuChoice(std::optional<size_t> choice) { menu_choices_.push_back(choice); }
+  const std::vector<std::vector<std::string>>& menus() const { return menus_; }
 
  private:
   friend class HeadlessWindow;
@@ -148,6 +155,8 @@ class HeadlessRenderer final : public platform::Renderer {
   std::deque<std::optional<std::string>> folders_;
   std::vector<MessageBoxRequest> message_boxes_;
   std::vector<uintptr_t> folder_requests_;
+  std::deque<std::optional<size_t>> menu_choices_;
+  std::vector<std::vector<std::string>> menus_;
   platform::ScreenSize screen_{1024, 768};
   std::chrono::milliseconds idle_limit_{std::chrono::seconds(20)};
   std::chrono::steady_clock::duration idle_{};
