@@ -9,8 +9,18 @@
 
 namespace quillset::testing {
 
-EngineFixture::EngineFixture()
-    : host(platform::posix::CreatePosixPlatform({prefix.path(), {"/usr/bin/test"}})),
+namespace {
+
+std::unique_ptr<platform::posix::PosixPlatform> HostWith(const std::string& prefix, platform::Renderer* renderer) {
+  auto host = platform::posix::CreatePosixPlatform({prefix, {"/usr/bin/test"}});
+  host->platform().renderer = renderer;
+  return host;
+}
+
+}  // namespace
+
+EngineFixture::EngineFixture(platform::Renderer* renderer)
+    : host(HostWith(prefix.path(), renderer)),
       // The built archive library, by its host path seen from drive Z:.
       engine(host->platform(), host->paths().ToWindows(BinPath("zep.lib"))) {
   engine.startup.temp_folder = platform::IncludeTrailingBackslash(host->platform().system.TempFolder());

@@ -17,7 +17,8 @@ namespace quillset::testing {
 
 class EngineFixture {
  public:
-  EngineFixture();
+  // renderer: draws the dialogs of the statements the test runs; none by default.
+  explicit EngineFixture(platform::Renderer* renderer = nullptr);
 
   // Loads the script; installer-side statements start unreached. Throws on a script that
   // does not load.
