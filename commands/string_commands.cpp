@@ -5,6 +5,7 @@
 #include "commands/mathematics.h"
 #include "commands/path_parts.h"
 #include "platform/text_case.h"
+#include "ui/dialog_pool.h"
 #include "vars/integer_text.h"
 
 namespace quillset::commands {
@@ -46,7 +47,9 @@ void SetVariable(Statement& statement) {
   BackgroundWork background(statement.services.progress);
   if (platform::UpperCase(name) == "PROGRESS" || platform::UpperCase(name) == "PROGRESSTEXT") {
     int32_t position = vars::TextToInt(variables.GetVariable("PROGRESS"));
-    statement.services.progress.Report(variables.GetVariable("PROGRESSTEXT"), 0, 100, position);
+    // Shown at once; the statement loop reports the same values for the workers' protocol.
+    if (statement.services.dialogs)
+      statement.services.dialogs->RefreshProgressDisplay(variables.GetVariable("PROGRESSTEXT"), false, 0, 100, position);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "commands/installer_side_commands.h"
 #include "commands/string_commands.h"
 #include "interp/statement_loop.h"
+#include "ui/startup_forms.h"
 #include "msi/package_edits.h"
 #include "platform/win_path.h"
 #include "script/compiler.h"
@@ -71,6 +72,7 @@ class EngineRun {
       try {
         StartupAndScript();
       } catch (const std::exception& error) {
+        startup_forms_.reset();
         e_.ShowError(e_.Message(script::kMsgRuntimeErrorInInstall) + error.what());
         e_.exit_code = kExitRuntimeError;
       }
@@ -90,6 +92,7 @@ class EngineRun {
   void Trace(const char* line) { e_.trace.Write(line); }
 
   void Fail(const std::string& text, int exit_code) {
+    startup_forms_.reset();
     e_.ShowError(text);
     throw EndRun{exit_code};
   }
@@ -135,6 +138,11 @@ class EngineRun {
     auto& s = e_.startup;
     Trace("<Quillset>");
     Trace("  <SetupSplash>");
+    if (!e_.silent() && !e_.command_line.no_splash && e_.platform.renderer) {
+      std::optional<std::string> picture = platform::ReadWholeFile(files_, s.engine_folder + "setup.bmp");
+      startup_forms_ = std::make_unique<ui::StartupForms>(*e_.platform.renderer, e_.messages,
+                                                          e_.platform.system.GetOsVersion(), picture);
+    }
 
     Trace("    <StubSize>");
     AppendedData appended = LocateAppendedData(files_, s.engine_path);
@@ -190,6 +198,7 @@ class EngineRun {
     Trace("    <Dialogs>");
     LoadDialogs();
     Trace("    </Dialogs>");
+    startup_forms_.reset();
     Trace("  </SetupSplash>");
 
     Trace("  <RunScript>");
@@ -197,6 +206,7 @@ class EngineRun {
     Trace("  </RunScript>");
     Trace("  <Free>");
     e_.script = script::LoadedScript();
+    e_.dialogs.FreeDialogs();
     Trace("  </Free>");
   }
 
@@ -210,11 +220,13 @@ class EngineRun {
       Fail("This setup shows its wizard in windows and needs a display to draw them on. Start it on a "
            "desktop, or with /s to install without dialogs.",
            kExitNoDisplay);
+    if (startup_forms_) startup_forms_->SetRange(static_cast<int64_t>(s.dialog_count));
     e_.dialogs.InitDialogs(s.support_folder);
     for (size_t n = 0; n < e_.script.statement_count(); ++n) {
       if (e_.script.commands[n] != "Display Dialog" || e_.script.IsDisabled(n)) continue;
       const std::string name = e_.script.StatementParameter(n, 1);
       e_.dialogs.RegisterDialog(std::to_string(n), s.support_folder + name + ".dfm");
+      if (startup_forms_) startup_forms_->Step();
     }
   }
 
@@ -269,6 +281,7 @@ class EngineRun {
       Trace("  </RunScript>");
       Trace("  <Free>");
       e_.script = script::LoadedScript();
+    e_.dialogs.FreeDialogs();
       Trace("  </Free>");
       Trace("  <CachedSupportDir>");
       RemoveSupportFolder(files_, s.support_folder);
@@ -380,6 +393,8 @@ class EngineRun {
 
   Engine& e_;
   platform::FileSystem& files_;
+  // The splash and the preparing window, while the dialogs load.
+  std::unique_ptr<ui::StartupForms> startup_forms_;
 };
 
 }  // namespace
@@ -391,6 +406,9 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
                                 ? platform::ExtractFilePath(p.system.ExecutablePath()) + "zep.lib"
                                 : archive_library) {
   instance.bootstrap = [this] { Bootstrap(*this); };
+  progress.pump_messages = [this] {
+    if (!silent()) dialogs.HandleMessage(false);
+  };
   commands::RegisterStringCommands(commands);
   commands::RegisterArchiveCommands(commands);
   commands::RegisterComponentCommands(commands);

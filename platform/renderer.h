@@ -110,7 +110,8 @@ class Renderer {
   virtual void ProcessPending() = 0;
   // Any thread: ends a HandleMessage that waits.
   virtual void Wake() = 0;
-  // A message box, shaped after MessageBox (platform/dialogs.h styles and answers).
+  // A message box, shaped after MessageBox (platform/dialogs.h styles and answers). Any thread:
+  // the installer's messages come from its own; the renderer shows the box on its thread.
   virtual int MessageBox(Window* owner, const std::string& caption, const std::string& text, uint32_t style) = 0;
   // A popup menu at the mouse pointer, or at the given screen point; "-" items are separators.
   // Answers the index of the chosen item, nullopt when the menu was dismissed.

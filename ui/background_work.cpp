@@ -10,6 +10,7 @@ namespace quillset::ui {
 
 void RunBackgroundWork(Progress& progress, std::atomic<bool>& terminate_requested, const std::function<void()>& work,
                        const std::function<void()>& pump) {
+  const std::function<void()>& handle_messages = pump ? pump : progress.pump_messages;
   std::mutex mutex;
   std::condition_variable finished_signal;
   bool finished = false;
@@ -32,9 +33,9 @@ void RunBackgroundWork(Progress& progress, std::atomic<bool>& terminate_requeste
       // Wakes at least every 50 ms: window messages and the cancel flag need no signal of their own.
       finished_signal.wait_for(lock, std::chrono::milliseconds(50));
       if (finished) break;
-      if (pump) {
+      if (handle_messages) {
         lock.unlock();
-        pump();
+        handle_messages();
         lock.lock();
       }
       if (progress.cancel_requested()) terminate_requested.store(true);

@@ -10,8 +10,8 @@
 
 namespace quillset::ui {
 
-// Runs work on a new thread and returns when it has finished. While waiting, pump (when given)
-// handles pending window messages; a cancel sets terminate_requested, which the worker polls.
+// Runs work on a new thread and returns when it has finished. While waiting, pump (by default
+// the progress's pump_messages) handles pending window messages; a cancel sets terminate_requested, which the worker polls.
 // An exception that leaves work is raised again here, after the thread has ended; the
 // background-work flag is lowered in every case.
 void RunBackgroundWork(Progress& progress, std::atomic<bool>& terminate_requested, const std::function<void()>& work,

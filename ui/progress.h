@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "vars/variable_store.h"
@@ -38,6 +39,10 @@ class Progress {
   bool background_work() const { return background_work_.load(); }
   void RaiseBackgroundWork() { background_work_.store(true); }
   void LowerBackgroundWork() { background_work_.store(false); }
+
+  // Main thread: lets the dialogs handle what is pending while the main thread waits for a
+  // worker; unset where no dialog is shown.
+  std::function<void()> pump_messages;
 
  private:
   vars::VariableStore& store_;

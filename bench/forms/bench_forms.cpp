@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "bench/support/times_reporter.h"
+#include "commands/dialog_commands.h"
+#include "platform/posix/posix_platform.h"
 #include "tests/support/forms/binary_form_writer.h"
+#include "tests/support/test_support.h"
+#include "ui/dialog_pool.h"
 #include "ui/forms/binary_form_reader.h"
 #include "ui/forms/text_form_reader.h"
 
@@ -121,6 +125,48 @@ void BM_BinaryForms(benchmark::State& state) {
 }
 BENCHMARK(BM_BinaryForms)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
+// What start-up and the first display of every page do: each file read into its own dialog form,
+// then each form prepared (texts expanded, bound controls filled, handlers installed).
+void BM_LoadAndPrepare(benchmark::State& state) {
+  const Wizard& wizard = TheWizard();
+  testing::TempDir prefix;
+  auto host = platform::posix::CreatePosixPlatform({prefix.path(), {"/usr/bin/bench"}});
+  platform::Platform& platform = host->platform();
+  const std::string support = "C:\\Support\\";
+  platform.files.CreateDirectories(support);
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < wizard.text.size() + wizard.binary.size(); ++i) {
+    const std::string& file = i < wizard.text.size() ? wizard.text[i] : wizard.binary[i - wizard.text.size()];
+    paths.push_back(support + "page" + std::to_string(i) + ".dfm");
+    platform::WriteWholeFile(platform.files, paths.back(), file);
+  }
+  vars::VariableStore variables;
+  variables.SetVariable("TITLE", "Acme App", "");
+  variables.SetVariable("TARGETDIR", "C:\\Program Files\\Acme\\App", "");
+  for (int n = 0; n < kControls; n += 2) variables.SetVariable("VARIABLE_" + std::to_string(n), "Choice number 3", "");
+  script::MessageTable messages;
+  script::Localization localization;
+  ui::Progress progress(variables);
+  commands::ComponentModel components;
+  commands::DialogComponentChoices choices(components);
+  ui::DialogPool dialogs({.files = platform.files,
+                          .system = platform.system,
+                          .renderer = nullptr,
+                          .variables = variables,
+                          .messages = messages,
+                          .localization = localization,
+                          .progress = progress,
+                          .components = choices,
+                          .window_caption = [] { return std::string("Acme App - Quillset Wizard"); }});
+  for (auto _ : state) {
+    dialogs.InitDialogs(support);
+    for (size_t i = 0; i < paths.size(); ++i) dialogs.RegisterDialog(std::to_string(i), paths[i]);
+    for (size_t i = 0; i < paths.size(); ++i) dialogs.PrepareDialog(std::to_string(i));
+  }
+  state.counters["files"] = static_cast<double>(paths.size());
+}
+BENCHMARK(BM_LoadAndPrepare)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,5 +181,8 @@ int main(int argc, char** argv) {
                 kDialogs, kControls, wizard.text_bytes, wizard.binary_bytes,
                 (*text + *binary) * 1e3);
   }
+  if (auto whole = reporter.Median("BM_LoadAndPrepare"))
+    std::printf("the whole wizard loaded from its files and every page prepared: %.2f ms (median; target 30 ms)\n",
+                *whole * 1e3);
   benchmark::Shutdown();
 }

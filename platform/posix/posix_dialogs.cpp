@@ -22,6 +22,7 @@ std::string_view NextLine(std::string_view text, size_t& start) {
 }  // namespace
 
 int PosixDialogs::MessageBox(const std::string& caption, const std::string& text, uint32_t style) {
+  if (renderer_ && *renderer_) return (*renderer_)->MessageBox(nullptr, caption, text, style);
   size_t start = 0;
   do {
     out_ << caption << ": " << NextLine(text, start) << "\n";

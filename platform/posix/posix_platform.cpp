@@ -74,7 +74,7 @@ class Implementation : public PosixPlatform {
         files_(paths_),
         system_(layout_, paths_, facts_, options.argv),
         registry_(RegistryFiles()),
-        dialogs_(std::cerr),
+        dialogs_(std::cerr, &platform_.renderer),
         libraries_(paths_),
         http_(paths_),
         processes_(paths_),
