@@ -216,10 +216,6 @@ class EngineRun {
     s.dialog_count = 0;
     for (size_t n = 0; n < e_.script.statement_count(); ++n)
       if (e_.script.commands[n] == "Display Dialog" && !e_.script.IsDisabled(n)) ++s.dialog_count;
-    if (s.dialog_count > 0 && !e_.silent() && !e_.platform.renderer)
-      Fail("This setup shows its wizard in windows and needs a display to draw them on. Start it on a "
-           "desktop, or with /s to install without dialogs.",
-           kExitNoDisplay);
     if (startup_forms_) startup_forms_->SetRange(static_cast<int64_t>(s.dialog_count));
     e_.dialogs.InitDialogs(s.support_folder);
     for (size_t n = 0; n < e_.script.statement_count(); ++n) {
@@ -228,6 +224,11 @@ class EngineRun {
       e_.dialogs.RegisterDialog(std::to_string(n), s.support_folder + name + ".dfm");
       if (startup_forms_) startup_forms_->Step();
     }
+    // The definitions are read first, so that a broken one is reported as such on any host.
+    if (s.dialog_count > 0 && !e_.silent() && !e_.platform.renderer)
+      Fail("This setup shows its wizard in windows and needs a display to draw them on. Start it on a "
+           "desktop, or with /s to install without dialogs.",
+           kExitNoDisplay);
   }
 
   void RunScript() {

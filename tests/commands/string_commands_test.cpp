@@ -48,18 +48,15 @@ TEST_F(StringCommandsTest, SetVariablePersistsOnlyWithTheExactTrueFlagAndOnce) {
   EXPECT_EQ(Var("KEPTBEFORE"), "e");
 }
 
-TEST_F(StringCommandsTest, SetVariableOfProgressPublishesTextAndPosition) {
+// The statement shows the values in the progress dialog at once; the reserved variables are the
+// statement loop's to write after the statement, so the statement leaves them alone.
+TEST_F(StringCommandsTest, SetVariableOfProgressLeavesTheReservedVariablesToTheLoop) {
   engine_.variables.SetVariable("PROGRESS", "0", "test");  // predefined so in every run
   Run({{"Set Variable", {"PROGRESSTEXT", "Copying"}}, {"Set Variable", {"progress", "40"}}});
-  EXPECT_EQ(Var(ui::kProgressVariable), "40");
-  EXPECT_EQ(Var(ui::kProgressTextVariable), "Copying");
-  EXPECT_EQ(Var(ui::kMinVariable), "0");
-  EXPECT_EQ(Var(ui::kMaxVariable), "100");
+  EXPECT_EQ(Var("PROGRESS"), "40");
+  EXPECT_EQ(Var(ui::kProgressVariable), "0");
+  EXPECT_EQ(Var(ui::kProgressTextVariable), "");
   EXPECT_FALSE(engine_.progress.background_work());
-
-  // Another name publishes nothing.
-  Run({{"Set Variable", {"PROGRESSX", "70"}}});
-  EXPECT_EQ(Var(ui::kProgressVariable), "40");
 }
 
 TEST_F(StringCommandsTest, SetVariableOfProgressThatIsNoIntegerFailsTheStatement) {
