@@ -1,10 +1,13 @@
 // A plug-in as authors write them: it reads the variables, reports progress and hands back
 // the variables with its own additions. Parameter "fail" answers -1, "empty" an empty result,
 // "drop:NAME" hands back the variables without NAME, "progress:N" reports N steps (stopping
-// at the first one answered 0) and hands back how many went on as PLUGIN_STEPS.
+// at the first one answered 0) and hands back how many went on as PLUGIN_STEPS; "pace:N" does the
+// same with a tenth of a second of work before each step.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "quillset/plugin.h"
 #include "vars/variable_store.h"
@@ -21,9 +24,14 @@ std::string Result(const char* variables, const char* parameter, int32_t (*progr
     kept.push_back(lines[i]);
     kept.push_back(lines[i + 1]);
   }
-  if (wanted.rfind("progress:", 0) == 0) {
-    int steps = std::atoi(wanted.c_str() + 9), went_on = 0;
-    for (int k = 1; k <= steps && progress(k % 101, ("step " + std::to_string(k)).c_str()); ++k) ++went_on;
+  const bool paced = wanted.rfind("pace:", 0) == 0;
+  if (wanted.rfind("progress:", 0) == 0 || paced) {
+    int steps = std::atoi(wanted.c_str() + (paced ? 5 : 9)), went_on = 0;
+    for (int k = 1; k <= steps; ++k) {
+      if (paced) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!progress(k % 101, ("step " + std::to_string(k)).c_str())) break;
+      ++went_on;
+    }
     kept.push_back("PLUGIN_STEPS");
     kept.push_back(std::to_string(went_on));
   }
