@@ -11,14 +11,15 @@ namespace quillset::platform::posix {
 
 class PosixDialogs : public Dialogs {
  public:
-  // renderer: where the platform keeps its renderer, read at each message box.
-  PosixDialogs(std::ostream& out, Renderer* const* renderer) : out_(out), renderer_(renderer) {}
+  explicit PosixDialogs(std::ostream& out) : out_(out) {}
+  // Where the platform keeps its renderer, read at each message box.
+  void DrawWith(Renderer* const* renderer) { renderer_ = renderer; }
   // Every line of the text as "caption: line"; CR LF, a lone CR and a lone LF each end a line.
   int MessageBox(const std::string& caption, const std::string& text, uint32_t style) override;
 
  private:
   std::ostream& out_;
-  Renderer* const* renderer_;
+  Renderer* const* renderer_ = nullptr;
 };
 
 }  // namespace quillset::platform::posix

@@ -74,12 +74,13 @@ class Implementation : public PosixPlatform {
         files_(paths_),
         system_(layout_, paths_, facts_, options.argv),
         registry_(RegistryFiles()),
-        dialogs_(std::cerr, &platform_.renderer),
+        dialogs_(std::cerr),
         libraries_(paths_),
         http_(paths_),
         processes_(paths_),
         installer_(installer_service::CreatePosixInstaller(files_, registry_, system_, paths_, layout_.installer)),
         platform_{files_, system_, registry_, dialogs_, libraries_, http_, processes_, *installer_} {
+    dialogs_.DrawWith(&platform_.renderer);
     // A fresh prefix is a machine with an empty drive C:.
     if (!layout_.prefix.empty()) {
       std::error_code ignored;
