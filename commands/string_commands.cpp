@@ -5,6 +5,7 @@
 #include "commands/mathematics.h"
 #include "commands/path_parts.h"
 #include "platform/text_case.h"
+#include "ui/dialog_pool.h"
 #include "vars/integer_text.h"
 
 namespace quillset::commands {
@@ -46,7 +47,11 @@ void SetVariable(Statement& statement) {
   BackgroundWork background(statement.services.progress);
   if (platform::UpperCase(name) == "PROGRESS" || platform::UpperCase(name) == "PROGRESSTEXT") {
     int32_t position = vars::TextToInt(variables.GetVariable("PROGRESS"));
-    statement.services.progress.Report(variables.GetVariable("PROGRESSTEXT"), 0, 100, position);
+    // Shown at once, not at the next polling tick: the timers poll only during background work.
+    // The statement loop writes the same values into the reserved variables before the next
+    // statement.
+    if (ui::DialogPool* dialogs = statement.services.dialogs)
+      dialogs->RefreshProgressDisplay(variables.GetVariable("PROGRESSTEXT"), false, 0, 100, position);
   }
 }
 

@@ -48,18 +48,15 @@ TEST_F(StringCommandsTest, SetVariablePersistsOnlyWithTheExactTrueFlagAndOnce) {
   EXPECT_EQ(Var("KEPTBEFORE"), "e");
 }
 
-TEST_F(StringCommandsTest, SetVariableOfProgressPublishesTextAndPosition) {
+TEST_F(StringCommandsTest, SetVariableOfProgressWritesNoReservedVariable) {
   engine_.variables.SetVariable("PROGRESS", "0", "test");  // predefined so in every run
+  engine_.progress.DefineReservedVariables();
   Run({{"Set Variable", {"PROGRESSTEXT", "Copying"}}, {"Set Variable", {"progress", "40"}}});
-  EXPECT_EQ(Var(ui::kProgressVariable), "40");
-  EXPECT_EQ(Var(ui::kProgressTextVariable), "Copying");
-  EXPECT_EQ(Var(ui::kMinVariable), "0");
-  EXPECT_EQ(Var(ui::kMaxVariable), "100");
+  // The progress dialog shows the values at once (tests/dialogs); the statement loop writes them
+  // into the reserved variables before the next statement.
+  EXPECT_EQ(Var(ui::kProgressVariable), "0");
+  EXPECT_EQ(Var(ui::kProgressTextVariable), "");
   EXPECT_FALSE(engine_.progress.background_work());
-
-  // Another name publishes nothing.
-  Run({{"Set Variable", {"PROGRESSX", "70"}}});
-  EXPECT_EQ(Var(ui::kProgressVariable), "40");
 }
 
 TEST_F(StringCommandsTest, SetVariableOfProgressThatIsNoIntegerFailsTheStatement) {
