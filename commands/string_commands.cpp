@@ -47,9 +47,11 @@ void SetVariable(Statement& statement) {
   BackgroundWork background(statement.services.progress);
   if (platform::UpperCase(name) == "PROGRESS" || platform::UpperCase(name) == "PROGRESSTEXT") {
     int32_t position = vars::TextToInt(variables.GetVariable("PROGRESS"));
-    // Shown at once; the statement loop reports the same values for the workers' protocol.
-    if (statement.services.dialogs)
-      statement.services.dialogs->RefreshProgressDisplay(variables.GetVariable("PROGRESSTEXT"), false, 0, 100, position);
+    // Shown at once, not at the next polling tick: the timers poll only during background work.
+    // The statement loop writes the same values into the reserved variables before the next
+    // statement.
+    if (ui::DialogPool* dialogs = statement.services.dialogs)
+      dialogs->RefreshProgressDisplay(variables.GetVariable("PROGRESSTEXT"), false, 0, 100, position);
   }
 }
 

@@ -367,9 +367,10 @@ void DialogForm::EditText(const platform::ControlView& view, std::string_view te
 
 void DialogForm::SelectItems(const platform::ControlView& view, const std::vector<size_t>& items) {
   Control& control = Mine(view);
+  // ItemIndex selects its item alone: set first, it must not undo the rest of a multiple selection.
+  if (control.KindOf("ItemIndex")) control.SetInt("ItemIndex", items.empty() ? -1 : static_cast<int64_t>(items.front()));
   for (size_t i = 0; i < control.items().size(); ++i)
     control.SetSelected(i, std::find(items.begin(), items.end(), i) != items.end());
-  if (control.KindOf("ItemIndex")) control.SetInt("ItemIndex", items.empty() ? -1 : static_cast<int64_t>(items.front()));
   if (control.Is(ControlClass::kComboBox) && !items.empty() && items.front() < control.items().size()) {
     control.Set("Text", control.items()[items.front()]);
     Fire(control, Event::kClick);

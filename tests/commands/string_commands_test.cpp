@@ -48,12 +48,12 @@ TEST_F(StringCommandsTest, SetVariablePersistsOnlyWithTheExactTrueFlagAndOnce) {
   EXPECT_EQ(Var("KEPTBEFORE"), "e");
 }
 
-// The statement shows the values in the progress dialog at once; the reserved variables are the
-// statement loop's to write after the statement, so the statement leaves them alone.
-TEST_F(StringCommandsTest, SetVariableOfProgressLeavesTheReservedVariablesToTheLoop) {
+TEST_F(StringCommandsTest, SetVariableOfProgressWritesNoReservedVariable) {
   engine_.variables.SetVariable("PROGRESS", "0", "test");  // predefined so in every run
+  engine_.progress.DefineReservedVariables();
   Run({{"Set Variable", {"PROGRESSTEXT", "Copying"}}, {"Set Variable", {"progress", "40"}}});
-  EXPECT_EQ(Var("PROGRESS"), "40");
+  // The progress dialog shows the values at once (tests/dialogs); the statement loop writes them
+  // into the reserved variables before the next statement.
   EXPECT_EQ(Var(ui::kProgressVariable), "0");
   EXPECT_EQ(Var(ui::kProgressTextVariable), "");
   EXPECT_FALSE(engine_.progress.background_work());

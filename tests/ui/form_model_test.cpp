@@ -239,6 +239,55 @@ TEST(FormModel, ComponentsInCreationOrderBelowTheFormWithoutTheDesignersComponen
   EXPECT_EQ(Named(*form, "btnNext").control_class(), ControlClass::kButton);
 }
 
+// A tree view's designed nodes as the class library streams them ("Items.Data").
+std::string Int32Bytes(int32_t value) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+  return bytes;
+}
+// One node's record: its size, then image, selected-image, state and overlay indexes, data,
+// child count and the text as a short string; its children follow it.
+std::string NodeRecord(std::string_view text, int32_t image, int32_t children) {
+  std::string record = Int32Bytes(image) + Int32Bytes(image + 1) + Int32Bytes(-1) + Int32Bytes(-1) + Int32Bytes(0) +
+                       Int32Bytes(children) + static_cast<char>(text.size()) + std::string(text);
+  return Int32Bytes(static_cast<int32_t>(record.size())) + record;
+}
+
+std::string Outline(const std::vector<platform::TreeNode>& nodes) {
+  std::string outline;
+  for (const platform::TreeNode& node : nodes) {
+    outline += node.text + "[" + std::to_string(node.image_index) + "," + std::to_string(node.selected_image_index) +
+               "]";
+    if (!node.children.empty()) outline += "(" + Outline(node.children) + ")";
+    outline += " ";
+  }
+  return outline;
+}
+
+TEST(FormModel, TreeNodesComeFromTheStreamedItemsAndABrokenStreamGivesNone) {
+  const std::string nested = Int32Bytes(2) + NodeRecord("Classic", 3, 0) + NodeRecord("Modern", 1, 1) +
+                             NodeRecord("Dark", 5, 0);
+  struct Case {
+    std::string data;
+    std::string outline;
+  } cases[] = {
+      {nested, "Classic[3,4] Modern[1,2](Dark[5,6] ) "},
+      {"", ""},
+      {nested.substr(0, nested.size() - 1), ""},                     // ends early
+      {Int32Bytes(1) + NodeRecord("x", 0, -1), ""},                   // a negative child count
+      {Int32Bytes(1) + Int32Bytes(10) + std::string(10, '\0'), ""},  // a record too short
+      {Int32Bytes(0x7FFFFFFF) + NodeRecord("x", 0, 0), ""},           // more nodes than data
+  };
+  for (const Case& c : cases) {
+    forms::Component tree{.class_name = "TForm", .name = "dlgTree"};
+    tree.children.push_back({.class_name = "TTreeView",
+                             .name = "tvItems",
+                             .properties = {{"Items.Data", forms::Value{forms::Binary{c.data}}}}});
+    auto form = MakeForm(tree);
+    EXPECT_EQ(Outline(Named(*form, "tvItems").nodes()), c.outline) << c.outline;
+  }
+}
+
 TEST(FormModel, ControlsWithoutATabOrderFollowTheGivenOnesOfTheirParent) {
   struct Case {
     std::string_view control;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "platform/text_case.h"
 #include "ui/forms/component_classes.h"
@@ -62,6 +65,54 @@ std::string OwnerOfStrings(const Control& control, const std::string& name) {
   return name;
 }
 
+// The designed nodes of a tree view as the class library streams them in "Items.Data": the
+// number of top-level nodes, then every node before its children: the size of its record,
+// its image, selected-image, state and overlay indexes, a data pointer, its child count and its
+// text as a short string. A stream that ends early or does not add up gives no nodes.
+std::vector<platform::TreeNode> ReadTreeNodes(std::string_view bytes) {
+  size_t at = 0;
+  auto int32_at = [&](size_t offset) -> std::optional<int32_t> {
+    if (offset + 4 > bytes.size()) return std::nullopt;
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+      value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
+    return static_cast<int32_t>(value);
+  };
+  constexpr size_t kFixed = 25;  // four indexes, data, child count, text length
+  std::vector<platform::TreeNode> roots;
+  std::optional<int32_t> count = int32_at(at);
+  if (!count || *count < 0) return {};
+  at += 4;
+  // The levels being filled, each with the number of nodes it still expects; kept on a stack
+  // rather than by recursion so that a deeply nested file cannot exhaust the call stack.
+  std::vector<std::pair<std::vector<platform::TreeNode>*, int32_t>> levels = {{&roots, *count}};
+  while (!levels.empty()) {
+    auto& [level, left] = levels.back();
+    if (left == 0) {
+      levels.pop_back();
+      continue;
+    }
+    --left;
+    std::optional<int32_t> size = int32_at(at);
+    if (!size || *size < static_cast<int32_t>(kFixed) || static_cast<size_t>(*size) > bytes.size() - at - 4)
+      return {};
+    const size_t record = at + 4;
+    platform::TreeNode node;
+    node.image_index = *int32_at(record);
+    node.selected_image_index = *int32_at(record + 4);
+    node.state_index = *int32_at(record + 8);
+    const int32_t children = *int32_at(record + 20);
+    if (children < 0) return {};
+    const size_t length =
+        std::min<size_t>(static_cast<unsigned char>(bytes[record + 24]), static_cast<size_t>(*size) - kFixed);
+    node.text = std::string(bytes.substr(record + kFixed, length));
+    at = record + static_cast<size_t>(*size);
+    level->push_back(std::move(node));
+    if (children > 0) levels.emplace_back(&level->back().children, children);
+  }
+  return roots;
+}
+
 }  // namespace
 
 void LoadProperties(Control& control, const forms::Component& component) {
@@ -96,6 +147,7 @@ void LoadProperties(Control& control, const forms::Component& component) {
   const forms::Property* item_index = component.FindProperty("ItemIndex");
   if (item_index && !control.items().empty())
     if (auto* index = std::get_if<int64_t>(&item_index->value.data)) control.SetItemIndex(*index);
+  if (control.Is(ControlClass::kTreeView)) control.nodes() = ReadTreeNodes(control.Binary("Items.Data"));
 }
 
 Form::Form(const forms::Component& top) {
