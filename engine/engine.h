@@ -99,6 +99,7 @@ class Engine {
   commands::DialogComponentChoices component_choices{components};
   ui::DialogPool dialogs{ui::DialogServices{.files = platform.files,
                                             .system = platform.system,
+                                            .processes = platform.processes,
                                             .renderer = platform.renderer,
                                             .variables = variables,
                                             .messages = messages,

@@ -70,6 +70,13 @@ class FormInput {
   // it, and after every scroll.
   virtual void Scrolled(const ControlView& control, int64_t position, int64_t maximum, int64_t page) = 0;
   virtual void Focused(const ControlView& control) = 0;
+  // A link of an HTML viewer was clicked; answers whether the dialog handled it (otherwise the
+  // viewer follows the link itself).
+  virtual bool LinkClicked(const ControlView& viewer, std::string_view target) = 0;
+  // The page an HTML viewer shows asks for another after a delay (a meta refresh).
+  virtual void MetaRefresh(const ControlView& viewer, int delay_seconds, std::string_view target) = 0;
+  // The window menu's "About" item.
+  virtual void AboutRequested() = 0;
   virtual void Moved(int left, int top) = 0;
   // The user asks to close the window; answers whether it may close.
   virtual bool CloseRequested() = 0;

@@ -79,6 +79,11 @@ class DialogForm final : public platform::FormInput {
   void KeyUp(const platform::ControlView& control, int virtual_key) override;
   void Scrolled(const platform::ControlView& control, int64_t position, int64_t maximum, int64_t page) override;
   void Focused(const platform::ControlView& control) override;
+  bool LinkClicked(const platform::ControlView& viewer, std::string_view target) override;
+  void MetaRefresh(const platform::ControlView& viewer, int delay_seconds, std::string_view target) override;
+  void AboutRequested() override;
+  // The delayed page change of an HTML viewer, when its time has come.
+  void RunMetaTimer(uint64_t now_ms);
   void Moved(int left, int top) override;
   bool CloseRequested() override;
 
@@ -128,6 +133,14 @@ class DialogForm final : public platform::FormInput {
   // The tree node the popup menu was opened on.
   std::optional<platform::NodePath> popup_node_;
   model::Control* popup_tree_ = nullptr;
+  // A page change an HTML viewer asked for: the viewer, the page it showed then, the page to
+  // show and when.
+  struct MetaTimer {
+    model::Control* viewer = nullptr;
+    std::string shown_page, next_page;
+    uint64_t due_ms = 0;
+  };
+  std::optional<MetaTimer> meta_timer_;
 };
 
 }  // namespace quillset::ui

@@ -118,8 +118,12 @@ const std::string* DialogPool::FindTemplateText(const std::string& key) const {
 }
 
 int DialogPool::MessageBox(DialogForm* owner, const std::string& text, uint32_t style) {
+  return MessageBox(owner, services_.window_caption(), text, style);
+}
+
+int DialogPool::MessageBox(DialogForm* owner, const std::string& caption, const std::string& text, uint32_t style) {
   if (!services_.renderer || silent()) return platform::DefaultAnswer(style);
-  return services_.renderer->MessageBox(owner ? owner->window() : nullptr, services_.window_caption(), text, style);
+  return services_.renderer->MessageBox(owner ? owner->window() : nullptr, caption, text, style);
 }
 
 void DialogPool::PrepareDialog(const std::string& key) {
@@ -240,6 +244,7 @@ void DialogPool::ProcessPendingMessages() {
 
 void DialogPool::RunDueTimers() {
   uint64_t now = services_.system.TickCountMs();
+  for (auto& [key, form] : registry_) form->RunMetaTimer(now);
   if (now < next_progress_tick_ms_) return;
   next_progress_tick_ms_ = now + kProgressTickMs;
   if (services_.progress.background_work()) RefreshProgressDisplay("$KVOR$", true, 0, 0, 0);

@@ -77,6 +77,7 @@ class DialogPool {
   const std::string& TemplateText(const std::string& key, const std::string& design_text);
   const std::string* FindTemplateText(const std::string& key) const;
   int MessageBox(DialogForm* owner, const std::string& text, uint32_t style);
+  int MessageBox(DialogForm* owner, const std::string& caption, const std::string& text, uint32_t style);
 
  private:
   void ShowForm(DialogForm& form);

@@ -364,8 +364,7 @@ void DialogForm::LoadContentFile(Control& control) {
   }
   if (control.Is(ControlClass::kHtmlViewer)) {
     // The viewer loads the page itself, with the files it links to.
-    control.AddFileProperty("CurrentFile", model::PropertyKind::kString, *file);
-    control.NotifyContentChanged();
+    control.Set("CurrentFile", *file);
     return;
   }
   std::optional<std::string> text = platform::ReadWholeFile(services.files, *file);

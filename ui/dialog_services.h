@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/processes.h"
 #include "platform/renderer.h"
 #include "platform/system.h"
 #include "script/localization.h"
@@ -48,6 +49,7 @@ class ComponentChoices {
 struct DialogServices {
   platform::FileSystem& files;
   platform::System& system;
+  platform::Processes& processes;
   // Draws the dialogs; null where nothing is shown (silent runs, a machine without a display).
   platform::Renderer* renderer;
   vars::VariableStore& variables;

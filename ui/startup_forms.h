@@ -43,6 +43,9 @@ class StartupForms final : private platform::FormInput {
   void KeyUp(const platform::ControlView&, int) override {}
   void Scrolled(const platform::ControlView&, int64_t, int64_t, int64_t) override {}
   void Focused(const platform::ControlView&) override {}
+  bool LinkClicked(const platform::ControlView&, std::string_view) override { return false; }
+  void MetaRefresh(const platform::ControlView&, int, std::string_view) override {}
+  void AboutRequested() override {}
   void Moved(int, int) override {}
   bool CloseRequested() override { return false; }
 

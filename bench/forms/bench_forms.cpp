@@ -151,6 +151,7 @@ void BM_LoadAndPrepare(benchmark::State& state) {
   commands::DialogComponentChoices choices(components);
   ui::DialogPool dialogs({.files = platform.files,
                           .system = platform.system,
+                          .processes = platform.processes,
                           .renderer = nullptr,
                           .variables = variables,
                           .messages = messages,

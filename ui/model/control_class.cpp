@@ -170,6 +170,8 @@ const std::vector<ClassInfo>& Classes() {
        true, true, kClick | kChange | kMouseUp | kKeyUp},
       {kHtmlViewer, "THTMLViewer",
        {{"DefFontName", kString, "Times New Roman"}, {"DefFontSize", kInteger, "12"},
+        // The page shown, and the text shown instead when there is none.
+        {"CurrentFile", kString, ""}, {"Caption", kString, ""},
         {"DefFontColor", kIdentifier, "clBtnText"}, {"DefBackground", kIdentifier, "clBtnFace"},
         {"BorderStyle", kIdentifier, "htFocused"}},
        true, true, kHotSpot | kMeta | kMouseUp | kKeyUp},

@@ -124,6 +124,18 @@ void HeadlessRenderer::MouseUp(std::string_view name, bool on_icon, uintptr_t wi
 
 bool HeadlessRenderer::RequestClose(uintptr_t window) { return Target(window).input().CloseRequested(); }
 
+bool HeadlessRenderer::ClickLink(std::string_view name, std::string_view target, uintptr_t window) {
+  HeadlessWindow& shown = Target(window);
+  return shown.input().LinkClicked(shown.Control(name), target);
+}
+
+void HeadlessRenderer::MetaRefresh(std::string_view name, int delay_seconds, std::string_view target, uintptr_t window) {
+  HeadlessWindow& shown = Target(window);
+  shown.input().MetaRefresh(shown.Control(name), delay_seconds, target);
+}
+
+void HeadlessRenderer::About(uintptr_t window) { Target(window).input().AboutRequested(); }
+
 std::unique_ptr<platform::Window> HeadlessRenderer::CreateWindow(const platform::ControlView& form,
                                                                  platform::FormInput& input) {
   auto window = std::make_unique<HeadlessWindow>(*this, form, input, ++last_handle_);

@@ -122,6 +122,10 @@ class HeadlessRenderer final : public platform::Renderer {
   void MouseUp(std::string_view name, bool on_icon, uintptr_t window = 0);
   // The user closes the window; answers whether the model let it close.
   bool RequestClose(uintptr_t window = 0);
+  // Answers whether the dialog took the link.
+  bool ClickLink(std::string_view name, std::string_view target, uintptr_t window = 0);
+  void MetaRefresh(std::string_view name, int delay_seconds, std::string_view target, uintptr_t window = 0);
+  void About(uintptr_t window = 0);
 
   // platform::Renderer
   std::unique_ptr<platform::Window> CreateWindow(const platform::ControlView& form,
