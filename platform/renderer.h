@@ -82,6 +82,28 @@ class FormInput {
   virtual bool CloseRequested() = 0;
 };
 
+// The input of a window whose form reacts to nothing (the splash, the preparing window): every
+// action is ignored and the window may not be closed.
+class InertInput final : public FormInput {
+ public:
+  void Click(const ControlView&) override {}
+  void EditText(const ControlView&, std::string_view) override {}
+  void SelectItems(const ControlView&, const std::vector<size_t>&) override {}
+  void CheckItem(const ControlView&, size_t, bool) override {}
+  void SelectNode(const ControlView&, const NodePath&) override {}
+  void SetPosition(const ControlView&, int64_t) override {}
+  void ChooseFolder(const ControlView&, std::string_view) override {}
+  void MouseUp(const ControlView&, bool) override {}
+  void KeyUp(const ControlView&, int) override {}
+  void Scrolled(const ControlView&, int64_t, int64_t, int64_t) override {}
+  void Focused(const ControlView&) override {}
+  bool LinkClicked(const ControlView&, std::string_view) override { return false; }
+  void MetaRefresh(const ControlView&, int, std::string_view) override {}
+  void AboutRequested() override {}
+  void Moved(int, int) override {}
+  bool CloseRequested() override { return false; }
+};
+
 // One form's window.
 class Window {
  public:

@@ -88,7 +88,7 @@ StartupForms::StartupForms(platform::Renderer& renderer, const script::MessageTa
     image.SetInt("Width", picture_width);
     image.SetInt("Height", picture_height);
     image.SetBinary("Picture.Data", PictureData(*splash_picture));
-    splash_window_ = renderer.CreateWindow(splash, *this);
+    splash_window_ = renderer.CreateWindow(splash, input_);
     splash_->Attach(splash_window_.get());
     splash_window_->Show();
     int64_t left = splash.Int("Left") + picture_width / 2 + 50;
@@ -99,7 +99,7 @@ StartupForms::StartupForms(platform::Renderer& renderer, const script::MessageTa
     preparing.SetInt("Left", (screen.width - width) / 2);
     preparing.SetInt("Top", (screen.height - height) / 2);
   }
-  preparing_window_ = renderer.CreateWindow(preparing, *this);
+  preparing_window_ = renderer.CreateWindow(preparing, input_);
   preparing_->Attach(preparing_window_.get());
   preparing_window_->Show();
   renderer_.ProcessPending();

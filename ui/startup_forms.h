@@ -14,13 +14,13 @@
 
 namespace quillset::ui {
 
-class StartupForms final : private platform::FormInput {
+class StartupForms {
  public:
   // splash_picture: the bytes of the splash bitmap file; nullopt shows the preparing window alone,
   // centred on the screen.
   StartupForms(platform::Renderer& renderer, const script::MessageTable& messages, const platform::OsVersion& os,
                const std::optional<std::string>& splash_picture);
-  ~StartupForms() override;
+  ~StartupForms();
   StartupForms(const StartupForms&) = delete;
   StartupForms& operator=(const StartupForms&) = delete;
 
@@ -32,24 +32,9 @@ class StartupForms final : private platform::FormInput {
   const model::Form& preparing() const { return *preparing_; }
 
  private:
-  void Click(const platform::ControlView&) override {}
-  void EditText(const platform::ControlView&, std::string_view) override {}
-  void SelectItems(const platform::ControlView&, const std::vector<size_t>&) override {}
-  void CheckItem(const platform::ControlView&, size_t, bool) override {}
-  void SelectNode(const platform::ControlView&, const platform::NodePath&) override {}
-  void SetPosition(const platform::ControlView&, int64_t) override {}
-  void ChooseFolder(const platform::ControlView&, std::string_view) override {}
-  void MouseUp(const platform::ControlView&, bool) override {}
-  void KeyUp(const platform::ControlView&, int) override {}
-  void Scrolled(const platform::ControlView&, int64_t, int64_t, int64_t) override {}
-  void Focused(const platform::ControlView&) override {}
-  bool LinkClicked(const platform::ControlView&, std::string_view) override { return false; }
-  void MetaRefresh(const platform::ControlView&, int, std::string_view) override {}
-  void AboutRequested() override {}
-  void Moved(int, int) override {}
-  bool CloseRequested() override { return false; }
 
   platform::Renderer& renderer_;
+  platform::InertInput input_;
   std::unique_ptr<model::Form> splash_, preparing_;
   std::unique_ptr<platform::Window> splash_window_, preparing_window_;
 };

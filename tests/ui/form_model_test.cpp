@@ -305,28 +305,10 @@ TEST(FormModel, ControlsWithoutATabOrderFollowTheGivenOnesOfTheirParent) {
   for (const Case& c : cases) EXPECT_EQ(Named(*form, c.control).Get("TabOrder"), c.tab_order) << c.control;
 }
 
-// Input is not under test here: the model's window only reports what it is told.
-class IgnoredInput final : public platform::FormInput {
- public:
-  void Click(const platform::ControlView&) override {}
-  void EditText(const platform::ControlView&, std::string_view) override {}
-  void SelectItems(const platform::ControlView&, const std::vector<size_t>&) override {}
-  void CheckItem(const platform::ControlView&, size_t, bool) override {}
-  void SelectNode(const platform::ControlView&, const platform::NodePath&) override {}
-  void SetPosition(const platform::ControlView&, int64_t) override {}
-  void ChooseFolder(const platform::ControlView&, std::string_view) override {}
-  void MouseUp(const platform::ControlView&, bool) override {}
-  void KeyUp(const platform::ControlView&, int) override {}
-  void Scrolled(const platform::ControlView&, int64_t, int64_t, int64_t) override {}
-  void Focused(const platform::ControlView&) override {}
-  void Moved(int, int) override {}
-  bool CloseRequested() override { return true; }
-};
-
 TEST(FormModel, TheWindowHearsOfRealChangesOnly) {
   auto form = MakeForm();
   quillset::testing::HeadlessRenderer renderer;
-  IgnoredInput input;
+  platform::InertInput input;  // input is not under test here
   std::unique_ptr<platform::Window> window = renderer.CreateWindow(form->root(), input);
   form->Attach(window.get());
   const quillset::testing::HeadlessWindow& seen = renderer.WindowOf(window->Handle());
