@@ -1,6 +1,6 @@
 // The text form of a dialog file over arbitrary bytes: it is read, or refused with a
 // FormFileError that names the file and the line, and nothing else escapes. A tree that is read
-// comes back unchanged through its binary encoding.
+// comes back unchanged through its binary encoding, and a dialog model is built from it.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -8,6 +8,7 @@
 #include "tests/support/forms/binary_form_writer.h"
 #include "ui/forms/binary_form_reader.h"
 #include "ui/forms/text_form_reader.h"
+#include "ui/model/form.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quillset::ui::forms;
@@ -20,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (ReadBinaryForm(quillset::testing::WriteBinaryForm(tree), "fuzz.dfm") != tree) std::abort();
+  // The dialog's controls built from what was read, tree nodes and pictures included.
+  quillset::ui::model::Form form(tree);
   return 0;
 }
