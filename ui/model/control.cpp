@@ -110,8 +110,9 @@ std::optional<std::string> CanonicalPropertyText(PropertyKind kind, std::string_
 
 Control::Control(Form& form, ControlClass control_class, std::string class_name, std::string name, Control* parent)
     : form_(form), class_(control_class), class_name_(std::move(class_name)), name_(std::move(name)), parent_(parent) {
-  for (const PublishedProperty& p : PublishedProperties(class_))
-    slots_.push_back({std::string(p.name), p.kind, std::string(p.default_text), {}, {}});
+  std::span<const PublishedProperty> published = PublishedProperties(class_);
+  slots_.reserve(published.size() + 4);
+  for (const PublishedProperty& p : published) slots_.push_back({p.name, p.kind, std::string(p.default_text), {}, {}});
   if (Slot* name_slot = Find("Name")) name_slot->text = name_;
 }
 
@@ -177,7 +178,7 @@ bool Control::Set(std::string_view property, std::string_view text) {
 
 void Control::AddFileProperty(std::string name, PropertyKind kind, std::string text) {
   Slot* slot = Find(name);
-  if (!slot) slot = &slots_.emplace_back(Slot{std::move(name), kind, {}, {}, {}});
+  if (!slot) slot = &slots_.emplace_back(Slot{file_names_.emplace_back(std::move(name)), kind, {}, {}, {}});
   slot->kind = kind;
   slot->text.clear();
   slot->lines.clear();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,7 +94,8 @@ class Control final : public platform::ControlView {
 
  private:
   struct Slot {
-    std::string name;
+    // A published name lives in the class tables; a name only the file gives, in file_names_.
+    std::string_view name;
     PropertyKind kind;
     std::string text;                // every kind but kStrings and kBinary
     std::vector<std::string> lines;  // kStrings
@@ -114,6 +116,7 @@ class Control final : public platform::ControlView {
   Control* parent_;
   std::vector<std::unique_ptr<Control>> children_;
   std::vector<Slot> slots_;
+  std::deque<std::string> file_names_;
   std::vector<bool> selected_, checked_;
   std::vector<platform::TreeNode> nodes_;
   std::optional<platform::NodePath> selected_node_;
