@@ -110,6 +110,10 @@ class DialogForm final : public platform::FormInput {
   void TreePopup(model::Control& tree, bool from_mouse);
   void FolderChange(Handler handler, model::Control& control, const std::string& value, const std::string& folder);
   // Preparation.
+  // With a language in use, the control's dialog translation (empty when it has none).
+  std::optional<std::string> Translation(const model::Control& control);
+  // The design-time text (or translation) registered at the first preparation, put back.
+  void ResetToTemplate(model::Control& control, std::string_view property);
   void PrepareText(model::Control& control, std::string_view property);
   void PrepareControl(model::Control& control, const std::string& nearest_target,
                       std::vector<model::Control*>& post_list);

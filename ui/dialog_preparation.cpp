@@ -35,18 +35,6 @@ int64_t ClampedPercent(const std::string& text) {
   return value >= 101 ? 100 : value < 0 ? 0 : value;
 }
 
-std::vector<std::string> SplitText(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return lines;
-}
-
 }  // namespace
 
 std::vector<Control*> DialogForm::WorkList() {
@@ -55,16 +43,22 @@ std::vector<Control*> DialogForm::WorkList() {
   return list;
 }
 
-void DialogForm::PrepareText(Control& control, std::string_view property) {
-  DialogServices& services = pool_.services();
-  const bool language = services.localization.active();
+std::optional<std::string> DialogForm::Translation(const Control& control) {
+  const script::Localization& localization = pool_.services().localization;
+  if (!localization.active()) return std::nullopt;
+  return localization.DialogText(file_name_, control.name()).value_or("");
+}
+
+void DialogForm::ResetToTemplate(Control& control, std::string_view property) {
   const std::string key = file_name_ + "." + (&control == &model_.root() ? file_name_ : control.name());
-  std::string design = control.Text(property);
-  if (language) design = services.localization.DialogText(file_name_, control.name()).value_or("");
-  const std::string& registered = pool_.TemplateText(key, design);
-  control.Set(property, registered);
-  if (language) control.Set(property, services.variables.Expand(services.localization.DialogText(file_name_, control.name()).value_or("")));
-  else control.Set(property, services.variables.Expand(registered));
+  std::optional<std::string> translation = Translation(control);
+  control.Set(property, pool_.TemplateText(key, translation ? *translation : control.Text(property)));
+}
+
+void DialogForm::PrepareText(Control& control, std::string_view property) {
+  ResetToTemplate(control, property);
+  std::optional<std::string> translation = Translation(control);
+  control.Set(property, pool_.services().variables.Expand(translation ? *translation : control.Text(property)));
 }
 
 void DialogForm::Prepare(const std::string& nearest_target) {
@@ -205,7 +199,7 @@ void DialogForm::PrepareControl(Control& c, const std::string& t, std::vector<Co
     DeleteEmptyItems(c);
     Install(c, Event::kClick, Handler::kCheckListBox1Click);
     if (defined) {
-      std::vector<std::string> lines = SplitText(value);
+      std::vector<std::string> lines = model::SplitLines(value);
       for (size_t i = 0; i < c.items().size(); ++i)
         if (std::find(lines.begin(), lines.end(), c.items()[i]) != lines.end()) c.SetChecked(i, true);
     }
@@ -242,11 +236,8 @@ void DialogForm::PrepareControl(Control& c, const std::string& t, std::vector<Co
     const bool mask = c.Is(ControlClass::kMaskEdit);
     Install(c, Event::kChange, mask ? Handler::kMaskEdit1Change : Handler::kEdit1Change);
     if (mask) Install(c, Event::kKeyUp, Handler::kMaskEdit1KeyUp);
-    const std::string key = file_name_ + "." + c.name();
-    std::string design = c.Text("Text");
-    if (services.localization.active()) design = services.localization.DialogText(file_name_, c.name()).value_or("");
-    c.Set("Text", pool_.TemplateText(key, design));
-    if (services.localization.active()) c.Set("Text", services.localization.DialogText(file_name_, c.name()).value_or(""));
+    ResetToTemplate(c, "Text");
+    if (std::optional<std::string> translation = Translation(c)) c.Set("Text", *translation);
     if (defined) c.Set("Text", mask ? value : vars::CollapseBackslashes(value));
     if (c.Text("Text").empty()) {
       static constexpr const char* kDefaults[] = {"", "$STARTMENU$", "$TARGETDIR$", "$USERNAME$", "$USERCOMPANY$"};
@@ -295,10 +286,7 @@ void DialogForm::PrepareFolderControl(Control& c, const std::string& t) {
 void DialogForm::PrepareMemo(Control& memo, Handler change_handler) {
   DialogServices& services = pool_.services();
   vars::VariableStore& variables = services.variables;
-  const std::string key = file_name_ + "." + memo.name();
-  std::string design = memo.Text("Lines");
-  if (services.localization.active()) design = services.localization.DialogText(file_name_, memo.name()).value_or("");
-  memo.Set("Lines", pool_.TemplateText(key, design));
+  ResetToTemplate(memo, "Lines");
   const std::string hint = memo.hint();
   const bool bound = !hint.empty();
   memo.SetBool("ReadOnly", !bound);

@@ -39,20 +39,6 @@ std::optional<std::string> BytesOfHex(std::string_view text) {
   return bytes;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
-}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -70,6 +56,21 @@ bool IsItemsProperty(std::string_view name) {
 bool IsItemIndexProperty(std::string_view name) { return platform::EqualsIgnoreCase(name, "ItemIndex"); }
 
 }  // namespace
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
 
 std::optional<std::string> CanonicalPropertyText(PropertyKind kind, std::string_view text) {
   switch (kind) {

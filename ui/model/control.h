@@ -123,6 +123,10 @@ class Control final : public platform::ControlView {
   std::array<HandlerId, kEventCount> handlers_{};
 };
 
+// The lines of a text: CR LF, a lone CR and a lone LF each end one; a final line break starts no
+// further line.
+std::vector<std::string> SplitLines(std::string_view text);
+
 // Converts a property text to the kind's canonical text; nullopt when it does not suit.
 std::optional<std::string> CanonicalPropertyText(PropertyKind kind, std::string_view text);
 
