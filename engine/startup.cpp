@@ -407,9 +407,8 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
                                 ? platform::ExtractFilePath(p.system.ExecutablePath()) + "zep.lib"
                                 : archive_library) {
   instance.bootstrap = [this] { Bootstrap(*this); };
-  progress.pump_messages = [this] {
-    if (!silent()) dialogs.HandleMessage(false);
-  };
+  progress.wait_for_message = [this] { return !silent() && dialogs.HandleMessage(true); };
+  progress.wake = [this] { dialogs.Wake(); };
   commands::RegisterStringCommands(commands);
   commands::RegisterArchiveCommands(commands);
   commands::RegisterComponentCommands(commands);

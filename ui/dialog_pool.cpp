@@ -228,13 +228,18 @@ void DialogPool::FreeDialogs() {
   templates_.clear();
 }
 
-void DialogPool::HandleMessage(bool wait) {
+bool DialogPool::HandleMessage(bool wait) {
   if (services_.renderer) {
     uint64_t now = services_.system.TickCountMs();
     uint64_t until_tick = next_progress_tick_ms_ > now ? next_progress_tick_ms_ - now : 0;
     services_.renderer->HandleMessage(std::chrono::milliseconds(wait ? until_tick : 0));
   }
   RunDueTimers();
+  return services_.renderer != nullptr;
+}
+
+void DialogPool::Wake() {
+  if (services_.renderer) services_.renderer->Wake();
 }
 
 void DialogPool::ProcessPendingMessages() {

@@ -53,8 +53,11 @@ class DialogPool {
   DialogForm* CurrentForm() const;
 
   // Handles one window message or user action, and the timers that are due; with wait, waits
-  // for one (at most until the next timer). Without a renderer only the timers run.
-  void HandleMessage(bool wait);
+  // for one (at most until the next timer). Without a renderer only the timers run, and the
+  // answer is false.
+  bool HandleMessage(bool wait);
+  // Any thread: ends a waiting HandleMessage at once.
+  void Wake();
   // Handles what is pending without waiting.
   void ProcessPendingMessages();
 

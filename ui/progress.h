@@ -40,9 +40,13 @@ class Progress {
   void RaiseBackgroundWork() { background_work_.store(true); }
   void LowerBackgroundWork() { background_work_.store(false); }
 
-  // Main thread: lets the dialogs handle what is pending while the main thread waits for a
-  // worker; unset where no dialog is shown.
-  std::function<void()> pump_messages;
+  // Main thread, while it waits for a worker: lets the window system handle one message,
+  // waiting for one (at most until the dialogs' next timer) when none is pending. Answers false
+  // when there is no window system to wait in (silent runs, no renderer); the wait then watches
+  // the worker alone. Unset: the same as answering false.
+  std::function<bool()> wait_for_message;
+  // Any thread: ends a wait of wait_for_message at once; a worker's last act.
+  std::function<void()> wake;
 
  private:
   vars::VariableStore& store_;

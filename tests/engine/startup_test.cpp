@@ -12,6 +12,7 @@
 #include "engine/support_folder.h"
 #include "platform/posix/posix_platform.h"
 #include "tests/support/forwarding_file_system.h"
+#include "tests/support/forwarding_system.h"
 #include "tests/support/setup_fixture.h"
 
 namespace quillset::engine {
@@ -21,34 +22,15 @@ using testing::SetupFolder;
 using testing::TempDir;
 
 // The real system, except that the running program is a setup and its command line is given.
-class SetupSystem : public platform::System {
+class SetupSystem : public testing::ForwardingSystem {
  public:
   SetupSystem(platform::System& real, std::string executable, std::string command_line)
-      : real_(real), executable_(std::move(executable)), command_line_(std::move(command_line)) {}
+      : ForwardingSystem(real), executable_(std::move(executable)), command_line_(std::move(command_line)) {}
   std::string ExecutablePath() override { return executable_; }
   std::string CommandLine() override { return command_line_; }
-  std::string TempFolder() override { return real_.TempFolder(); }
-  std::string SpecialFolderPath(platform::SpecialFolder f) override { return real_.SpecialFolderPath(f); }
-  std::string CurrentDirectory() override { return real_.CurrentDirectory(); }
-  bool SetCurrentDirectory(const std::string& p) override { return real_.SetCurrentDirectory(p); }
-  std::optional<std::string> GetEnvironmentVariable(const std::string& n) override { return real_.GetEnvironmentVariable(n); }
-  std::vector<std::string> EnvironmentBlock() override { return real_.EnvironmentBlock(); }
-  platform::OsVersion GetOsVersion() override { return real_.GetOsVersion(); }
-  bool IsAdministrator() override { return real_.IsAdministrator(); }
-  bool IsElevated() override { return real_.IsElevated(); }
-  bool Is64BitSystem() override { return real_.Is64BitSystem(); }
-  std::string UserName() override { return real_.UserName(); }
-  std::string ComputerName() override { return real_.ComputerName(); }
-  uint32_t UserDefaultUiLanguage() override { return real_.UserDefaultUiLanguage(); }
   void BindToFirstProcessor() override {}  // the test process keeps its processors
-  uint64_t TickCountMs() override { return real_.TickCountMs(); }
-  void SleepMs(uint32_t ms) override { real_.SleepMs(ms); }
-  std::string AnsiToUtf16Le(const std::string& t) override { return real_.AnsiToUtf16Le(t); }
-  std::string ShortDate() override { return real_.ShortDate(); }
-  std::string LongTime() override { return real_.LongTime(); }
 
  private:
-  platform::System& real_;
   std::string executable_, command_line_;
 };
 

@@ -1,17 +1,32 @@
-// A progress dialog shown without waiting while a plug-in works on its thread: the dialog follows
-// the plug-in's reports once a second, and its Cancel button, once confirmed, stops the plug-in.
+// A progress dialog shown without waiting while workers run on their threads: the dialog follows
+// their reports once a second, and its Cancel button, once confirmed, stops a plug-in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <thread>
 
+#include "commands/installer_commands.h"
 #include "interp/statement_loop.h"
 #include "tests/support/engine/engine_fixture.h"
+#include "tests/support/forwarding_system.h"
+#include "tests/support/packages/test_product.h"
 #include "tests/support/setup_fixture.h"
 #include "tests/support/ui/headless_renderer.h"
 
 namespace quillset::interp {
 namespace {
+
+// The user looks at the dialog again a moment later.
+void WatchOn(testing::HeadlessRenderer& renderer, const testing::HeadlessRenderer::Action& action) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  renderer.Then(action);
+}
 
 TEST(ProgressDialog, FollowsAPluginAtWorkAndStopsItOnceCancelIsConfirmed) {
   testing::HeadlessRenderer renderer;
@@ -31,18 +46,27 @@ TEST(ProgressDialog, FollowsAPluginAtWorkAndStopsItOnceCancelIsConfirmed) {
   e.dialogs.InitDialogs(support);
   e.dialogs.RegisterDialog("0", support + "progress.dfm");
 
-  // The user lets it run, thinks better of a first Cancel, then confirms a second one.
-  auto wait = [&](int pumps) {
-    for (int i = 0; i < pumps; ++i) renderer.Then([](testing::HeadlessRenderer&) {});
+  // The user watches the plug-in's steps, thinks better of a first Cancel, then confirms a
+  // second one once a later step is shown.
+  auto shown_step = [&] {
+    testing::HeadlessWindow* window = renderer.ShownWindow();
+    return window ? window->Control("txtStatus").Property("Caption").value_or("") : "";
   };
-  wait(10);
-  renderer.QueueAnswer(platform::kIdNo);
-  renderer.Then([](testing::HeadlessRenderer& r) { r.Click("btnCancel"); });
-  wait(25);
-  renderer.Then([](testing::HeadlessRenderer& r) {
+  std::string refused_at;
+  using Action = testing::HeadlessRenderer::Action;
+  Action confirm = [&](testing::HeadlessRenderer& r) {
+    if (shown_step() == refused_at) return WatchOn(r, confirm);
     r.QueueAnswer(platform::kIdYes);
     r.Click("btnCancel");
-  });
+  };
+  Action refuse = [&](testing::HeadlessRenderer& r) {
+    if (!shown_step().starts_with("step ")) return WatchOn(r, refuse);
+    refused_at = shown_step();
+    r.QueueAnswer(platform::kIdNo);
+    r.Click("btnCancel");
+    r.Then(confirm);
+  };
+  renderer.Then(refuse);
 
   LoopHooks hooks;
   hooks.plugin_library_path = [&](size_t, const std::string&) {
@@ -72,6 +96,98 @@ TEST(ProgressDialog, FollowsAPluginAtWorkAndStopsItOnceCancelIsConfirmed) {
   }));
   EXPECT_EQ(window.Control("txtStatus").Property("Caption")->rfind("step ", 0), 0u)
       << *window.Control("txtStatus").Property("Caption");
+}
+
+// A second passes between any two looks at the clock, so the dialog's timer fires at every
+// pump of the wait and each report a worker makes between two pumps can be seen.
+class HurriedClock : public testing::ForwardingSystem {
+ public:
+  using ForwardingSystem::ForwardingSystem;
+  uint64_t TickCountMs() override { return real_.TickCountMs() + 1000 * ++looks_; }
+
+ private:
+  std::atomic<uint64_t> looks_{0};
+};
+
+// zep.lib maps drive C: by the prefix of the process environment, as in a setup.
+struct PrefixEnvironment {
+  explicit PrefixEnvironment(const std::string& prefix) { setenv("QUILLSET_PREFIX", prefix.c_str(), 1); }
+  ~PrefixEnvironment() { unsetenv("QUILLSET_PREFIX"); }
+};
+
+bool IsExtractionText(const std::string& text) { return text.ends_with("% complete"); }
+
+TEST(ProgressDialog, FollowsARealExtractionAndARealInstallation) {
+  namespace fs = std::filesystem;
+  const char* product = "{7D1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E51}";
+  testing::HeadlessRenderer renderer;
+  testing::EngineFixture fixture(&renderer, [](platform::System& host) {
+    return std::make_unique<HurriedClock>(host);
+  });
+  PrefixEnvironment environment(fixture.prefix.path());
+  engine::Engine& e = fixture.engine;
+
+  // Sixteen parts of incompressible data, stored: the extraction lasts several pumps.
+  testing::TempDir source;
+  std::mt19937 random(7);
+  std::vector<std::string> arguments = {"/usr/bin/7z", "a", "-bd", "-mx0", fixture.DriveC("media.7z")};
+  for (int part = 0; part < 16; ++part) {
+    std::string data(2 << 20, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    testing::WriteFile(source / ("part" + std::to_string(part) + ".bin"), data);
+    arguments.push_back("part" + std::to_string(part) + ".bin");
+  }
+  auto packed = testing::RunProcess(arguments, {}, 120, source.path());
+  ASSERT_EQ(packed.exit_code, 0) << packed.out << packed.err;
+  testing::TempDir work;
+  std::string package = testing::OneFileProduct(product, "Followed").Build(work.path(), "followed");
+  fs::create_directories(fixture.DriveC("setup/data"));
+  fs::copy_file(package, fixture.DriveC("setup/data/followed.msi"));
+
+  const std::string support = "C:\\Support\\";
+  e.platform.files.CreateDirectories(support);
+  platform::WriteWholeFile(e.platform.files, support + "progress.dfm",
+                           testing::ReadFile(testing::SourcePath("tests/ui/forms/progress.dfm")));
+  e.startup.support_folder = support;
+  e.progress.DefineReservedVariables();
+  for (auto [name, value] :
+       {std::pair{"PROGRESS", "0"}, {"MSIFILE", "C:\\setup\\data\\followed.msi"}, {"TITLE", "Followed"},
+        {"PRODUCTCODE", product}, {"TARGETDIR", "C:\\Apps\\Followed\\"}, {"TEMPDIR", "C:\\tmp\\"},
+        {"ALLUSERS", "TRUE"}, {"MAINTENANCE", "FALSE"}})
+    e.variables.SetVariable(name, value, "test");
+  fixture.Load(testing::ScriptOf({{"Display Dialog", {"progress", "R", "FALSE", "", "", ""}},
+                                  {"Extract 7Zip Archive", {"C:\\media.7z", "C:\\Unpacked", "OUT", "", "TRUE", "TRUE"}},
+                                  {"Apply Changes", {"Progress", "RESULT", "TRUE", "FALSE"}},
+                                  {"Hide Dialog", {}}}));
+  e.dialogs.InitDialogs(support);
+  e.dialogs.RegisterDialog("0", support + "progress.dfm");
+
+  std::string data_folder = "C:\\setup\\data\\";
+  commands::InstallerCommandContext installer;
+  installer.data_folder = &data_folder;
+  installer.support_folder = support;
+  installer.changes_applied = [](bool, bool) {};
+  commands::EngineServices services = e.Services();
+  services.installer = &installer;
+  LoopHooks hooks;
+  hooks.show_error = [](const std::string& text) { ADD_FAILURE() << text; };
+  LoopResult result = StatementLoop(services, e.commands, std::move(hooks)).Run();
+  ASSERT_FALSE(result.runtime_error) << result.error_text;
+  ASSERT_EQ(fixture.Var("OUT"), "SUCCESS");
+  ASSERT_EQ(fixture.Var("RESULT"), "COMPLETE") << fixture.Var("LASTERROR");
+  EXPECT_EQ(testing::ReadFile(fixture.DriveC("Program Files (x86)/Followed/main.txt")), "main");
+
+  // The dialog showed the extraction's files with their percentages, then the installer's steps,
+  // its bar moving along.
+  const testing::HeadlessWindow& window = renderer.WindowOf(e.dialogs.Find("0")->handle());
+  std::vector<std::string> texts = window.History("txtStatus", "Caption");
+  auto first_installer_text = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
+    return !text.empty() && !IsExtractionText(text);
+  });
+  EXPECT_GE(std::count_if(texts.begin(), first_installer_text, IsExtractionText), 2) << ::testing::PrintToString(texts);
+  EXPECT_NE(first_installer_text, texts.end()) << ::testing::PrintToString(texts);
+  std::vector<std::string> positions = window.History("pbMain", "Position");
+  EXPECT_GE(std::set<std::string>(positions.begin(), positions.end()).size(), 3u) << ::testing::PrintToString(positions);
 }
 
 }  // namespace

@@ -17,12 +17,20 @@ std::unique_ptr<platform::posix::PosixPlatform> HostWith(const std::string& pref
   return host;
 }
 
+platform::Platform ViewOf(platform::Platform& host, platform::System* system) {
+  if (!system) return host;
+  return {host.files, *system, host.registry, host.dialogs, host.libraries, host.http, host.processes, host.installer,
+          host.renderer};
+}
+
 }  // namespace
 
-EngineFixture::EngineFixture(platform::Renderer* renderer)
+EngineFixture::EngineFixture(platform::Renderer* renderer, const SystemInPlace& system)
     : host(HostWith(prefix.path(), renderer)),
+      system_in_place(system ? system(host->platform().system) : nullptr),
+      view(ViewOf(host->platform(), system_in_place.get())),
       // The built archive library, by its host path seen from drive Z:.
-      engine(host->platform(), host->paths().ToWindows(BinPath("zep.lib"))) {
+      engine(view, host->paths().ToWindows(BinPath("zep.lib"))) {
   engine.startup.temp_folder = platform::IncludeTrailingBackslash(host->platform().system.TempFolder());
 }
 

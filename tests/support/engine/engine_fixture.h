@@ -4,6 +4,7 @@
 // what the statements record carry over from one script to the next.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@ namespace quillset::testing {
 
 class EngineFixture {
  public:
+  using SystemInPlace = std::function<std::unique_ptr<platform::System>(platform::System& host_system)>;
+
   // renderer: draws the dialogs of the statements the test runs; none by default.
-  explicit EngineFixture(platform::Renderer* renderer = nullptr);
+  // system: makes the system the engine sees from the host's; the host's own by default.
+  explicit EngineFixture(platform::Renderer* renderer = nullptr, const SystemInPlace& system = {});
 
   // Loads the script; installer-side statements start unreached. Throws on a script that
   // does not load.
@@ -30,10 +34,12 @@ class EngineFixture {
   std::string Var(const std::string& name) const { return engine.variables.GetVariable(name); }
   // The host path of a file or folder of drive C: under the prefix.
   std::string DriveC(const std::string& relative) const { return prefix / ("drive_c/" + relative); }
-  platform::Platform& platform() { return host->platform(); }
+  platform::Platform& platform() { return view; }
 
   TempDir prefix;
   std::unique_ptr<platform::posix::PosixPlatform> host;
+  std::unique_ptr<platform::System> system_in_place;
+  platform::Platform view;  // the host's parts as the engine sees them
   engine::Engine engine;
   // Contexts a test puts in place of the engine's own for the statements it runs.
   msi::InstanceContext* instance = nullptr;

@@ -32,6 +32,7 @@ const platform::ControlView& HeadlessWindow::Control(std::string_view name) cons
 
 void HeadlessWindow::Recreate() {
   changes_.clear();
+  changed_values_.clear();
   content_changes_ = 0;
 }
 
@@ -42,6 +43,15 @@ void HeadlessWindow::Show() {
 
 void HeadlessWindow::PropertyChanged(const platform::ControlView& control, std::string_view property) {
   changes_.emplace_back(std::string(control.Name()), std::string(property));
+  changed_values_.push_back(control.Property(property).value_or(""));
+}
+
+std::vector<std::string> HeadlessWindow::History(std::string_view control, std::string_view property) const {
+  std::vector<std::string> values;
+  for (size_t i = 0; i < changes_.size(); ++i)
+    if (platform::EqualsIgnoreCase(changes_[i].first, control) && platform::EqualsIgnoreCase(changes_[i].second, property))
+      values.push_back(changed_values_[i]);
+  return values;
 }
 
 HeadlessRenderer& HeadlessRenderer::Then(Action action) {

@@ -42,6 +42,8 @@ class HeadlessWindow final : public platform::Window {
   platform::FormInput& input() const { return input_; }
   // The properties reported changed since the window was created or last recreated, in order.
   const std::vector<PropertyChange>& changes() const { return changes_; }
+  // The values a property of a control took when the model reported them changed, in order.
+  std::vector<std::string> History(std::string_view control, std::string_view property) const;
   int content_changes() const { return content_changes_; }
   // The name of the control the model focused; empty before any.
   const std::string& focused() const { return focused_; }
@@ -69,6 +71,7 @@ class HeadlessWindow final : public platform::Window {
   bool visible_ = false;
   bool frozen_ = false;
   std::vector<PropertyChange> changes_;
+  std::vector<std::string> changed_values_;  // one per change
   int content_changes_ = 0;
   std::string focused_;
 };
