@@ -149,6 +149,8 @@ class Renderer {
   // The folder browser: nullopt when the user cancelled; an empty path for a chosen item that
   // has no file-system path.
   virtual std::optional<std::string> BrowseForFolder(Window* owner) = 0;
+  // Whether a Flash frame can play the movie of that Windows path.
+  virtual bool CanPlayMovie(const std::string& path) = 0;
 };
 
 }  // namespace quillset::platform

@@ -342,8 +342,10 @@ void DialogForm::LoadContentFile(Control& control) {
                   "support/linked files.";
   } else if (control.Is(ControlClass::kFlashFrame)) {
     file = find("movie.", ".swf");
-    if (file) control.Set("Movie", *file);
-    else control.Set("Caption", "Add a movie.swf file to your project to display it here.");
+    platform::Renderer* renderer = services.renderer;
+    if (!file) control.Set("Caption", "Add a movie.swf file to your project to display it here.");
+    else if (renderer && renderer->CanPlayMovie(*file)) control.Set("Movie", *file);
+    else control.Set("Caption", services.messages.Get(112));
     return;
   }
   if (!file) {

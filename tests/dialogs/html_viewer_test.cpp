@@ -1,5 +1,5 @@
 // The HTML viewer of a dialog: which links the dialog takes from the viewer, and a page that
-// asks to be followed by another; and the window menu's About box.
+// asks to be followed by another; the window menu's About box; the Flash frame's movie.
 #include <gtest/gtest.h>
 
 #include "tests/dialogs/dialog_fixture.h"
@@ -70,6 +70,40 @@ TEST_F(DialogTest, HtmlViewerWithoutAPageSaysWhatToAdd) {
   Run({{"Display Dialog", {"page", "R", "TRUE", "", "", ""}}});
   EXPECT_EQ(caption, "Add an index.htm file to your project to display it here, along with any other additional "
                      "support/linked files.");
+}
+
+TEST_F(DialogTest, FlashFrameGetsItsMovieOnlyWhereItCanBePlayed) {
+  AddDialog("movie", "object Movie: TPoolTemplate\n"
+                     "  object flsMain: TFlashFrame\n"
+                     "    Tag = 1\n"
+                     "  end\n"
+                     "  object btnNext: TButton\n"
+                     "    Tag = 1\n"
+                     "  end\n"
+                     "end\n");
+  struct Case {
+    bool movie_there, plays;
+    const char* movie;
+    const char* caption;
+  } cases[] = {
+      {false, true, "", "Add a movie.swf file to your project to display it here."},
+      {true, true, "C:\\support\\movie.swf", ""},
+      {true, false, "", "Unable to play Flash movie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.movie_there ? "movie, " : "no movie, ") + (c.plays ? "player" : "no player"));
+    if (c.movie_there) WriteFile(fixture.DriveC("support/movie.swf"), "FWS");
+    renderer.SetPlaysMovies(c.plays);
+    std::string movie, caption;
+    renderer.Then([&](HeadlessRenderer& r) {
+      movie = *r.Control("flsMain").Property("Movie");
+      caption = *r.Control("flsMain").Property("Caption");
+      r.Click("btnNext");
+    });
+    Run({{"Display Dialog", {"movie", "R", "TRUE", "", "", ""}}});
+    EXPECT_EQ(movie, c.movie);
+    EXPECT_EQ(caption, c.caption);
+  }
 }
 
 }  // namespace

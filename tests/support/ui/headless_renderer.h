@@ -147,6 +147,9 @@ class HeadlessRenderer final : public platform::Renderer {
   // Nothing is pending in a window system that has none; queued actions wait for HandleMessage.
   void ProcessPending() override {}
   void QueueMenuChoice(std::optional<size_t> choice) { menu_choices_.push_back(choice); }
+  // Plays no movie unless the test says it can.
+  bool CanPlayMovie(const std::string&) override { return plays_movies_; }
+  void SetPlaysMovies(bool plays) { plays_movies_ = plays; }
   const std::vector<std::vector<std::string>>& menus() const { return menus_; }
 
  private:
@@ -165,6 +168,7 @@ class HeadlessRenderer final : public platform::Renderer {
   std::deque<std::optional<size_t>> menu_choices_;
   std::vector<std::vector<std::string>> menus_;
   platform::ScreenSize screen_{1024, 768};
+  bool plays_movies_ = false;
   std::chrono::milliseconds idle_limit_{std::chrono::seconds(20)};
   std::chrono::steady_clock::duration idle_{};
 
