@@ -25,6 +25,8 @@ struct Platform {
   Installer& installer;
   // Draws the wizard's windows; null where the host has no display to draw on.
   Renderer* renderer = nullptr;
+  // Opens the renderer for a run that shows windows; null where the host cannot have one.
+  Display* display = nullptr;
 };
 
 }  // namespace quillset::platform

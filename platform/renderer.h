@@ -153,4 +153,13 @@ class Renderer {
   virtual bool CanPlayMovie(const std::string& path) = 0;
 };
 
+// Connects an interactive run to the window system.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // The renderer, or null with the reason when the run has no display to draw on (no window
+  // system, or no renderer library). Asked at most once per run.
+  virtual Renderer* Open(std::string* reason) = 0;
+};
+
 }  // namespace quillset::platform

@@ -20,7 +20,7 @@ std::unique_ptr<platform::posix::PosixPlatform> HostWith(const std::string& pref
 platform::Platform ViewOf(platform::Platform& host, platform::System* system) {
   if (!system) return host;
   return {host.files, *system, host.registry, host.dialogs, host.libraries, host.http, host.processes, host.installer,
-          host.renderer};
+          host.renderer, host.display};
 }
 
 }  // namespace
