@@ -47,6 +47,7 @@ struct StartupState {
   std::string installer_package;   // support folder + base name + ".msi"
   std::string data_folder;         // engine folder + "data\"
   size_t dialog_count = 0;         // enabled "Display Dialog" statements, preloaded at start-up
+  std::string no_display_reason;   // why an interactive run has no renderer; empty when it has one
 };
 
 // State that every script run starts afresh.

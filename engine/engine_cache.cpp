@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/superseded_caches.h"
 #include "engine/support_folder.h"
+#include "platform/renderer_library.h"
 #include "platform/text_case.h"
 #include "platform/win_path.h"
 
@@ -155,6 +156,8 @@ void WriteCache(Engine& e, const std::string& folder) {
                 folder + s.engine_base_name + ".msi");
   CopyIntoCache(e, base + ".res", folder + s.engine_base_name + ".res");
   CopyIntoCache(e, s.engine_folder + "zep.lib", folder + "zep.lib");
+  // The window system's renderer travels with the engine: maintenance runs show the wizard too.
+  CopyIntoCache(e, s.engine_folder + platform::kRendererLibraryFile, folder + platform::kRendererLibraryFile);
   CopyIntoCache(e, s.engine_folder + "setup.bmp", folder + "setup.bmp");
 
   const std::string data = folder + s.engine_base_name;

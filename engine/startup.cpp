@@ -111,6 +111,11 @@ class EngineRun {
     s.resource_archive = s.engine_folder + s.engine_base_name + ".res";
     e_.command_line = ParseCommandLine(system.CommandLine());
     e_.variables.SetSilent(e_.command_line.silent);
+    // Only a run that shows windows loads the window system.
+    if (!e_.silent() && !e_.platform.renderer && e_.platform.display) {
+      e_.platform.renderer = e_.platform.display->Open(&s.no_display_reason);
+      e_.dialogs.UseRenderer(e_.platform.renderer);
+    }
     e_.variables.SetOverrides(e_.command_line.variables);
     e_.trace.SetPath(e_.command_line.trace_log);
   }
@@ -226,8 +231,9 @@ class EngineRun {
     }
     // The definitions are read first, so that a broken one is reported as such on any host.
     if (s.dialog_count > 0 && !e_.silent() && !e_.platform.renderer)
-      Fail("This setup shows its wizard in windows and needs a display to draw them on. Start it on a "
-           "desktop, or with /s to install without dialogs.",
+      Fail("This setup shows its wizard in windows and needs a display to draw them on" +
+               (s.no_display_reason.empty() ? std::string() : " (" + s.no_display_reason + ")") +
+               ". Start it on a desktop, or with /s to install without dialogs.",
            kExitNoDisplay);
   }
 

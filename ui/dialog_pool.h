@@ -58,6 +58,8 @@ class DialogPool {
   bool HandleMessage(bool wait);
   // Any thread: ends a waiting HandleMessage at once.
   void Wake();
+  // The renderer an interactive run opened once its command line was read; before any dialog.
+  void UseRenderer(platform::Renderer* renderer) { services_.renderer = renderer; }
   // Handles what is pending without waiting.
   void ProcessPendingMessages();
 

@@ -14,6 +14,7 @@
 #include "platform/posix/layout.h"
 #include "platform/posix/machine_facts.h"
 #include "platform/posix/posix_dialogs.h"
+#include "platform/posix/posix_display.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_libraries.h"
 #include "platform/posix/posix_registry.h"
@@ -79,7 +80,9 @@ class Implementation : public PosixPlatform {
         http_(paths_),
         processes_(paths_),
         installer_(installer_service::CreatePosixInstaller(files_, registry_, system_, paths_, layout_.installer)),
+        display_(paths_, system_),
         platform_{files_, system_, registry_, dialogs_, libraries_, http_, processes_, *installer_} {
+    platform_.display = &display_;
     dialogs_.DrawWith(&platform_.renderer);
     // A fresh prefix is a machine with an empty drive C:.
     if (!layout_.prefix.empty()) {
@@ -123,6 +126,7 @@ class Implementation : public PosixPlatform {
   PosixHttp http_;
   PosixProcesses processes_;
   std::unique_ptr<Installer> installer_;
+  PosixDisplay display_;
   Platform platform_;
 };
 

@@ -67,6 +67,7 @@ SetupFolder::SetupFolder(const TempDir& root, const std::string& script)
   WriteFile(this->engine(), engine + script);
   fs::permissions(this->engine(), fs::perms::owner_all);
   fs::copy_file(BinPath("zep.lib"), folder_ + "/zep.lib");
+  fs::copy_file(BinPath("quillset-ui-gtk.so"), folder_ + "/quillset-ui-gtk.so");
 }
 
 void SetupFolder::AddResources(const std::vector<std::pair<std::string, std::string>>& files) {
@@ -129,7 +130,10 @@ EngineRun RunSetup(const SetupFolder& setup, const std::string& prefix, std::vec
   if (!names_log) arguments.push_back("/l=" + log);
   arguments.insert(arguments.begin(), setup.engine());
   EngineRun run;
-  run.process = RunProcess(arguments, {{"QUILLSET_PREFIX", prefix}}, 120, setup.folder());
+  // Without a display: an interactive run shows its message boxes on standard error, and one
+  // with dialogs ends as on a machine without a desktop. Window tests start setups themselves.
+  run.process = RunProcess(arguments, {{"QUILLSET_PREFIX", prefix}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 120,
+                           setup.folder());
   if (!names_log) {
     run.trace = Utf16LeToUtf8(ReadFile(log));
     run.trace_lines = SplitCrLf(run.trace);

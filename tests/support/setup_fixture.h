@@ -55,8 +55,8 @@ struct EngineRun {
   std::vector<std::string> trace_lines;
 };
 
-// Runs the setup with the arguments under the prefix; the trace log goes to <prefix>/trace.log
-// unless the arguments name one.
+// Runs the setup with the arguments under the prefix, without a display; the trace log goes to
+// <prefix>/trace.log unless the arguments name one.
 EngineRun RunSetup(const SetupFolder& setup, const std::string& prefix, std::vector<std::string> arguments);
 
 // UTF-16LE bytes (no byte-order mark) to UTF-8.

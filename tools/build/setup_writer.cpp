@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/renderer_library.h"
 #include "platform/text_case.h"
 #include "tools/build/build_error.h"
 
@@ -80,6 +81,9 @@ void WriteSetup(const Project& project, const std::string& script, const std::st
   fs::remove(out / (project.base + (extension == ".msi" ? ".msp" : ".msi")));
   Copy(package, out / (project.base + extension));
   Copy(zep_lib, out / "zep.lib");
+  // A setup ships everything it loads: the renderer its interactive runs draw the wizard with.
+  fs::path renderer = fs::path(engine).parent_path() / platform::kRendererLibraryFile;
+  if (fs::is_regular_file(renderer)) Copy(renderer, out / platform::kRendererLibraryFile);
 }
 
 }  // namespace quillset::build

@@ -1,0 +1,182 @@
+#include "ui/gtk/form_window.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+
+#include "ui/gtk/design_units.h"
+
+namespace quillset::ui::gtk {
+
+FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& input, const platform::HostPaths* paths,
+                       uintptr_t handle)
+    : form_(form), input_(input), paths_(paths), handle_(handle), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+  g_object_ref_sink(window_);
+  atk_object_set_accessible_id(gtk_widget_get_accessible(window_), std::string(form.Name()).c_str());
+  g_signal_connect(window_, "delete-event", SignalHandler([](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     return !static_cast<FormWindow*>(self)->input_.CloseRequested();
+                   }),
+                   this);
+  g_signal_connect(window_, "key-press-event", SignalHandler([](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+                     return static_cast<FormWindow*>(self)->KeyPressed(event);
+                   }),
+                   this);
+  g_signal_connect(window_, "configure-event", SignalHandler([](GtkWidget* widget, GdkEventConfigure*, gpointer self) -> gboolean {
+                     auto* window = static_cast<FormWindow*>(self);
+                     if (!gtk_widget_get_visible(widget) || window->context_->mirroring()) return FALSE;
+                     int left = 0, top = 0;
+                     gtk_window_get_position(GTK_WINDOW(widget), &left, &top);
+                     if (left != Integer(window->form_, "Left") || top != Integer(window->form_, "Top"))
+                       window->input_.Moved(left, top);
+                     return FALSE;
+                   }),
+                   this);
+  Build();
+}
+
+FormWindow::~FormWindow() {
+  controls_.clear();
+  context_.reset();
+  if (css_) g_object_unref(css_);
+  gtk_widget_destroy(window_);
+  g_object_unref(window_);
+}
+
+void FormWindow::Recreate() {
+  by_view_.clear();
+  controls_.clear();
+  if (client_) gtk_widget_destroy(client_);
+  Build();
+}
+
+void FormWindow::Build() {
+  // A new context: clicks deferred by the old widgets find it gone and are dropped.
+  context_ = std::make_unique<WindowContext>(input_, paths_);
+  client_ = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(window_), client_);
+  BuildChildren(form_, nullptr, GTK_FIXED(client_));
+  for (const auto& control : controls_) {
+    control->Link([this](std::string_view name) { return Find(name); });
+    if (Boolean(control->view(), "Default") && control->focus_widget()) {
+      gtk_widget_set_can_default(control->focus_widget(), TRUE);
+      gtk_window_set_default(GTK_WINDOW(window_), control->focus_widget());
+    }
+  }
+  gtk_widget_show(client_);
+  SyncForm("");
+}
+
+void FormWindow::BuildChildren(const platform::ControlView& parent, ControlWidget* parent_widget, GtkFixed* area) {
+  for (size_t i = 0; i < parent.ChildCount(); ++i) {
+    const platform::ControlView& view = parent.Child(i);
+    std::unique_ptr<ControlWidget> control = CreateControlWidget(view, *context_);
+    if (!control) continue;
+    ControlWidget* placed = control.get();
+    controls_.push_back(std::move(control));
+    by_view_[&view] = placed;
+    const bool adopted = parent_widget && parent_widget->Adopt(*placed);
+    placed->Place(adopted ? nullptr : area);
+    if (GtkFixed* inner_area = placed->container()) BuildChildren(view, placed, inner_area);
+  }
+}
+
+ControlWidget* FormWindow::Find(std::string_view name) const {
+  for (const auto& control : controls_)
+    if (SameProperty(control->view().Name(), name)) return control.get();
+  return nullptr;
+}
+
+void FormWindow::SyncForm(std::string_view property) {
+  WindowContext::Mirroring mirroring(*context_);
+  GtkWindow* window = GTK_WINDOW(window_);
+  const bool all = property.empty();
+  if (all || SameProperty(property, "Caption"))
+    gtk_window_set_title(window, PlainCaption(Text(form_, "Caption")).c_str());
+  if (all || SameProperty(property, "ClientWidth") || SameProperty(property, "ClientHeight") ||
+      SameProperty(property, "Width") || SameProperty(property, "Height")) {
+    int width = static_cast<int>(Integer(form_, "ClientWidth")), height = static_cast<int>(Integer(form_, "ClientHeight"));
+    if (width <= 0) width = static_cast<int>(Integer(form_, "Width", 400));
+    if (height <= 0) height = static_cast<int>(Integer(form_, "Height", 300));
+    gtk_widget_set_size_request(client_, width, height);
+    gtk_window_resize(window, width, height);
+  }
+  if (all || SameProperty(property, "BorderStyle") || SameProperty(property, "BorderIcons")) {
+    const std::string border = Text(form_, "BorderStyle", "bsSizeable");
+    gtk_window_set_resizable(window, border == "bsSizeable" || border == "bsSizeToolWin");
+    gtk_window_set_decorated(window, border != "bsNone");
+    gtk_window_set_type_hint(window, border == "bsDialog" ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+    const std::vector<std::string> icons = SetMembers(form_, "BorderIcons");
+    gtk_window_set_deletable(window, std::find(icons.begin(), icons.end(), "biSystemMenu") != icons.end());
+  }
+  if (all || SameProperty(property, "Left") || SameProperty(property, "Top"))
+    gtk_window_move(window, static_cast<int>(Integer(form_, "Left")), static_cast<int>(Integer(form_, "Top")));
+  if (all || SameProperty(property, "Color")) {
+    if (std::optional<std::string> color = CssColor(Text(form_, "Color"))) {
+      if (!css_) {
+        css_ = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css_),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+      }
+      gtk_css_provider_load_from_data(css_, ("* { background-color: " + *color + "; }").c_str(), -1, nullptr);
+    }
+  }
+}
+
+void FormWindow::Show() {
+  WindowContext::Mirroring mirroring(*context_);
+  gtk_window_move(GTK_WINDOW(window_), static_cast<int>(Integer(form_, "Left")), static_cast<int>(Integer(form_, "Top")));
+  gtk_widget_show(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+}
+
+void FormWindow::Hide() { gtk_widget_hide(window_); }
+
+bool FormWindow::Visible() const { return gtk_widget_get_visible(window_); }
+
+void FormWindow::PropertyChanged(const platform::ControlView& control, std::string_view property) {
+  if (&control == &form_) return SyncForm(property);
+  auto found = by_view_.find(&control);
+  if (found != by_view_.end()) found->second->Sync(property);
+}
+
+void FormWindow::ContentChanged(const platform::ControlView& control) {
+  auto found = by_view_.find(&control);
+  if (found != by_view_.end()) found->second->SyncContent();
+}
+
+void FormWindow::Focus(const platform::ControlView& control) {
+  auto found = by_view_.find(&control);
+  if (found != by_view_.end()) {
+    WindowContext::Mirroring mirroring(*context_);
+    found->second->Focus();
+  }
+}
+
+void FormWindow::Freeze(bool frozen) {
+  if (frozen == frozen_) return;
+  frozen_ = frozen;
+  GdkWindow* surface = gtk_widget_get_window(window_);
+  if (!surface) return;
+  if (frozen) gdk_window_freeze_updates(surface);
+  else gdk_window_thaw_updates(surface);
+}
+
+bool FormWindow::KeyPressed(const GdkEventKey* event) {
+  const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
+  const bool escape = event->keyval == GDK_KEY_Escape;
+  if (!enter && !escape) return false;
+  GtkWidget* focused = gtk_window_get_focus(GTK_WINDOW(window_));
+  // A memo takes Enter as a new line, a button as its own click.
+  if (enter && focused && (GTK_IS_TEXT_VIEW(focused) || GTK_IS_BUTTON(focused))) return false;
+  for (const auto& control : controls_) {
+    const platform::ControlView& view = control->view();
+    if (!Boolean(view, enter ? "Default" : "Cancel")) continue;
+    GtkWidget* widget = control->focus_widget();
+    if (!widget || !gtk_widget_is_visible(widget) || !gtk_widget_is_sensitive(widget)) continue;
+    context_->Defer([this, &view] { input_.Click(view); });
+    return true;
+  }
+  return false;
+}
+
+}  // namespace quillset::ui::gtk

@@ -1,0 +1,272 @@
+// List boxes and check lists, combo boxes, tree views.
+#include <vector>
+
+#include "ui/gtk/control_kinds.h"
+#include "ui/gtk/design_units.h"
+#include "ui/gtk/virtual_keys.h"
+
+namespace quillset::ui::gtk {
+namespace {
+
+enum ListColumn { kListText, kListChecked, kListColumns };
+
+void ForwardKeys(ControlWidget& control, GtkWidget* widget, WindowContext& window) {
+  struct Link {
+    ControlWidget* control;
+    WindowContext* window;
+  };
+  g_signal_connect_data(
+      widget, "key-release-event", SignalHandler([](GtkWidget*, GdkEventKey* event, gpointer data) -> gboolean {
+        auto* link = static_cast<Link*>(data);
+        const int key = VirtualKey(event->keyval);
+        ControlWidget* control = link->control;
+        WindowContext* window = link->window;
+        if (key) window->Defer([window, control, key] { window->input().KeyUp(control->view(), key); });
+        return FALSE;
+      }),
+      new Link{&control, &window}, [](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags(0));
+}
+
+// List boxes and check lists: a tree view of one level in a scrolled window.
+class ListBox final : public ControlWidget {
+ public:
+  ListBox(View view, WindowContext& window) : ControlWidget(view, window), checks_(Is(view, "TCheckListBox")) {
+    store_ = gtk_list_store_new(kListColumns, G_TYPE_STRING, G_TYPE_BOOLEAN);
+    GtkWidget* list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
+    gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(list), FALSE);
+    if (checks_) {
+      GtkCellRenderer* toggle = gtk_cell_renderer_toggle_new();
+      gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(list), -1, "", toggle, "active", kListChecked, nullptr);
+      g_signal_connect(toggle, "toggled", SignalHandler([](GtkCellRendererToggle*, gchar* path, gpointer self) {
+                         auto* box = static_cast<ListBox*>(self);
+                         if (box->window().mirroring()) return;
+                         const size_t row = std::strtoul(path, nullptr, 10);
+                         const bool checked = !box->view().ItemChecked(row);
+                         WindowContext& w = box->window();
+                         w.Defer([box, row, checked] {
+                           box->window().input().CheckItem(box->view(), row, checked);
+                           box->SyncContent();
+                         });
+                       }),
+                       this);
+    }
+    gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(list), -1, "", gtk_cell_renderer_text_new(), "text",
+                                                kListText, nullptr);
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_container_add(GTK_CONTAINER(scrolled), list);
+    SetWidgets(scrolled, list);
+    g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), "changed",
+                     SignalHandler([](GtkTreeSelection* selection, gpointer self) {
+                       auto* box = static_cast<ListBox*>(self);
+                       if (box->window().mirroring()) return;
+                       std::vector<size_t> rows;
+                       GList* paths = gtk_tree_selection_get_selected_rows(selection, nullptr);
+                       for (GList* p = paths; p; p = p->next)
+                         rows.push_back(static_cast<size_t>(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(p->data))[0]));
+                       g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+                       box->window().Defer([box, rows] { box->window().input().SelectItems(box->view(), rows); });
+                     }),
+                     this);
+    ForwardKeys(*this, list, window);
+  }
+  ~ListBox() override { g_object_unref(store_); }
+
+  void SyncContent() override {
+    WindowContext::Mirroring mirroring(window());
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(inner()));
+    const std::vector<std::string> items = view().Items();
+    gtk_list_store_clear(store_);
+    for (size_t i = 0; i < items.size(); ++i) {
+      GtkTreeIter row;
+      gtk_list_store_insert_with_values(store_, &row, -1, kListText, ValidUtf8(items[i]).c_str(), kListChecked,
+                                        view().ItemChecked(i), -1);
+      if (view().ItemSelected(i)) gtk_tree_selection_select_iter(selection, &row);
+    }
+  }
+
+ protected:
+  void SyncOwn(std::string_view property) override {
+    if (property.empty() || SameProperty(property, "MultiSelect"))
+      gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(inner())),
+                                  Boolean(view(), "MultiSelect") ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE);
+    if (SameProperty(property, "Items") || SameProperty(property, "ItemIndex")) SyncContent();
+  }
+
+ private:
+  bool checks_;
+  GtkListStore* store_;
+};
+
+class ComboBox final : public ControlWidget {
+ public:
+  ComboBox(View view, WindowContext& window)
+      : ControlWidget(view, window), typed_(Text(view, "Style", "csDropDown") != "csDropDownList") {
+    GtkWidget* combo = typed_ ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
+    SetWidgets(combo, combo);
+    g_signal_connect(combo, "changed", SignalHandler([](GtkComboBox* combo, gpointer self) {
+                       auto* box = static_cast<ComboBox*>(self);
+                       if (box->window().mirroring()) return;
+                       const int active = gtk_combo_box_get_active(combo);
+                       if (active >= 0) {
+                         box->window().Defer([box, active] {
+                           box->window().input().SelectItems(box->view(), {static_cast<size_t>(active)});
+                         });
+                       } else if (box->typed_) {
+                         gchar* text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
+                         box->window().input().EditText(box->view(), text ? text : "");
+                         g_free(text);
+                       }
+                     }),
+                     this);
+    ForwardKeys(*this, combo, window);
+  }
+
+  void SyncContent() override {
+    WindowContext::Mirroring mirroring(window());
+    GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(inner());
+    gtk_combo_box_text_remove_all(combo);
+    for (const std::string& item : view().Items()) gtk_combo_box_text_append_text(combo, ValidUtf8(item).c_str());
+    SyncOwn("Text");
+  }
+
+ protected:
+  void SyncOwn(std::string_view property) override {
+    if (!property.empty() && !SameProperty(property, "Text") && !SameProperty(property, "ItemIndex")) {
+      if (SameProperty(property, "Items")) SyncContent();
+      return;
+    }
+    WindowContext::Mirroring mirroring(window());
+    GtkComboBox* combo = GTK_COMBO_BOX(inner());
+    const int64_t index = Integer(view(), "ItemIndex", -1);
+    const std::string text = ValidUtf8(Text(view(), "Text"));
+    const std::vector<std::string> items = view().Items();
+    if (index >= 0 && static_cast<size_t>(index) < items.size() && items[static_cast<size_t>(index)] == text) {
+      gtk_combo_box_set_active(combo, static_cast<int>(index));
+    } else if (typed_) {
+      GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo)));
+      if (text != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, text.c_str());
+    } else {
+      gtk_combo_box_set_active(combo, -1);
+      for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == text) gtk_combo_box_set_active(combo, static_cast<int>(i));
+    }
+  }
+
+ private:
+  bool typed_;
+};
+
+enum TreeColumn { kTreeText, kTreeChosen, kTreeHasChoice, kTreeColumns };
+
+// Tree views. A node that carries a component shows its choice as a check box; a click on it is
+// a mouse-up over the node's image, which opens the component menu.
+class TreeView final : public ControlWidget {
+ public:
+  TreeView(View view, WindowContext& window) : ControlWidget(view, window) {
+    store_ = gtk_tree_store_new(kTreeColumns, G_TYPE_STRING, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN);
+    GtkWidget* tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
+    gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tree), FALSE);
+    GtkTreeViewColumn* column = gtk_tree_view_column_new();
+    GtkCellRenderer* toggle = gtk_cell_renderer_toggle_new();
+    gtk_tree_view_column_pack_start(column, toggle, FALSE);
+    gtk_tree_view_column_add_attribute(column, toggle, "active", kTreeChosen);
+    gtk_tree_view_column_add_attribute(column, toggle, "visible", kTreeHasChoice);
+    GtkCellRenderer* text = gtk_cell_renderer_text_new();
+    gtk_tree_view_column_pack_start(column, text, TRUE);
+    gtk_tree_view_column_add_attribute(column, text, "text", kTreeText);
+    gtk_tree_view_append_column(GTK_TREE_VIEW(tree), column);
+    g_signal_connect(toggle, "toggled", SignalHandler([](GtkCellRendererToggle*, gchar* path_text, gpointer self) {
+                       auto* tree = static_cast<TreeView*>(self);
+                       if (tree->window().mirroring()) return;
+                       platform::NodePath path = PathOf(path_text);
+                       tree->window().Defer([tree, path] {
+                         tree->window().input().SelectNode(tree->view(), path);
+                         tree->window().input().MouseUp(tree->view(), true);
+                       });
+                     }),
+                     this);
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_container_add(GTK_CONTAINER(scrolled), tree);
+    SetWidgets(scrolled, tree);
+    g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed",
+                     SignalHandler([](GtkTreeSelection* selection, gpointer self) {
+                       auto* tree = static_cast<TreeView*>(self);
+                       GtkTreeIter row;
+                       if (tree->window().mirroring() || !gtk_tree_selection_get_selected(selection, nullptr, &row)) return;
+                       GtkTreePath* path = gtk_tree_model_get_path(GTK_TREE_MODEL(tree->store_), &row);
+                       gchar* text = gtk_tree_path_to_string(path);
+                       platform::NodePath node = PathOf(text);
+                       g_free(text);
+                       gtk_tree_path_free(path);
+                       tree->window().Defer([tree, node] { tree->window().input().SelectNode(tree->view(), node); });
+                     }),
+                     this);
+    ForwardKeys(*this, tree, window);
+  }
+  ~TreeView() override { g_object_unref(store_); }
+
+  void SyncContent() override {
+    WindowContext::Mirroring mirroring(window());
+    GtkTreeView* tree = GTK_TREE_VIEW(inner());
+    gtk_tree_store_clear(store_);
+    auto add = [&](auto& self, const std::vector<platform::TreeNode>& nodes, GtkTreeIter* parent) -> void {
+      for (const platform::TreeNode& node : nodes) {
+        GtkTreeIter row;
+        gtk_tree_store_insert_with_values(store_, &row, parent, -1, kTreeText, ValidUtf8(node.text).c_str(), kTreeChosen,
+                                          node.image_index == 1, kTreeHasChoice, node.data != 0, -1);
+        self(self, node.children, &row);
+      }
+    };
+    add(add, view().Nodes(), nullptr);
+    auto expand = [&](auto& self, const std::vector<platform::TreeNode>& nodes, GtkTreePath* path) -> void {
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        GtkTreePath* child = path ? gtk_tree_path_copy(path) : gtk_tree_path_new();
+        gtk_tree_path_append_index(child, static_cast<int>(i));
+        if (nodes[i].expanded) gtk_tree_view_expand_row(tree, child, FALSE);
+        self(self, nodes[i].children, child);
+        gtk_tree_path_free(child);
+      }
+    };
+    expand(expand, view().Nodes(), nullptr);
+    if (std::optional<platform::NodePath> selected = view().SelectedNode(); selected && !selected->empty()) {
+      GtkTreePath* path = gtk_tree_path_new();
+      for (size_t index : *selected) gtk_tree_path_append_index(path, static_cast<int>(index));
+      gtk_tree_selection_select_path(gtk_tree_view_get_selection(tree), path);
+      gtk_tree_path_free(path);
+    }
+  }
+
+ protected:
+  void SyncOwn(std::string_view property) override {
+    if (property.empty() || SameProperty(property, "ShowLines"))
+      gtk_tree_view_set_enable_tree_lines(GTK_TREE_VIEW(inner()), Boolean(view(), "ShowLines", true));
+  }
+
+ private:
+  static platform::NodePath PathOf(const char* text) {
+    platform::NodePath path;
+    const char* at = text;
+    while (*at) {
+      char* end = nullptr;
+      const unsigned long index = std::strtoul(at, &end, 10);
+      if (end == at) break;
+      path.push_back(index);
+      at = *end == ':' ? end + 1 : end;
+    }
+    return path;
+  }
+
+  GtkTreeStore* store_;
+};
+
+}  // namespace
+
+Made MakeListBox(View view, WindowContext& window) { return std::make_unique<ListBox>(view, window); }
+Made MakeComboBox(View view, WindowContext& window) { return std::make_unique<ComboBox>(view, window); }
+Made MakeTreeView(View view, WindowContext& window) { return std::make_unique<TreeView>(view, window); }
+
+}  // namespace quillset::ui::gtk
