@@ -9,8 +9,10 @@
 namespace quillset::ui::gtk::rtf {
 namespace {
 
-constexpr int kMaxHalfPoints = 3276;   // Word's largest size, 1638 points
-constexpr int kMaxTwips = 31680;       // Word's largest page, 22 inches
+// The largest font size (1638 points) and page width (22 inches) word processors allow; no real
+// text goes beyond them, and the limits keep the renderer's conversions to pixels in range.
+constexpr int kMaxHalfPoints = 3276;
+constexpr int kMaxTwips = 31680;
 constexpr char32_t kReplacement = 0xFFFD;
 
 enum class Destination { kBody, kFontTable, kColorTable, kSkipped };

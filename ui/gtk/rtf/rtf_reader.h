@@ -7,7 +7,7 @@
 //   item      = group | word | symbol | text
 //   group     = "{" { item } "}"
 //   word      = "\" letter { letter } [ [ "-" ] digit { digit } ] [ " " ]
-//   symbol    = "\'" hex [ hex ] | "\" any byte other than a letter or "'"
+//   symbol    = "\'" [ hex [ hex ] ] | "\" any byte other than a letter or "'"
 //   text      = any byte other than "\" "{" "}"
 // A word's space is its delimiter, not text. Its parameter saturates at the 32-bit range.
 // CR and LF in text are ignored; a "\" before CR or LF ends a paragraph like "\par". Text
@@ -31,10 +31,11 @@
 //     binary data. Field results, list and numbering text show as text.
 //   - Paragraphs end at "\par", "\sect", "\page" and "\row"; "\pard" resets the paragraph's
 //     properties: "\ql" "\qc" "\qr" "\qj", "\li" "\ri" "\fi" indents and "\sb" "\sa"
-//     spacing in twips (limited to Word's largest page, 31680 twips).
-//   - Characters: "\b" "\i" "\ul" "\strike" (parameter 0 turns them off, "\ulnone" too, and
-//     "\ul"'s line styles count as "\ul"), "\fsN" half-points (up to 3276), "\cfN", "\fN",
-//     "\super" "\sub" "\nosupersub", "\v" hidden text (not shown); "\plain" resets them.
+//     spacing in twips (limited to +-31680, the widest page word processors allow).
+//   - Characters: "\b" "\i" "\ul" "\strike" (parameter 0 turns them off, "\ulnone" too;
+//     "\ul"'s line styles count as "\ul", "\striked" as "\strike"), "\fsN" half-points (up
+//     to 3276), "\cfN", "\fN", "\super" "\sub" "\nosupersub", "\v" hidden text (not shown);
+//     "\plain" resets them.
 //     "\line" is a line break, "\tab" and "\cell" a tab; "\emdash" "\endash" "\bullet"
 //     "\lquote" "\rquote" "\ldblquote" "\rdblquote" "\emspace" "\enspace" their characters.
 //   - Any other word is ignored; the text of an unknown group without "\*" shows.
