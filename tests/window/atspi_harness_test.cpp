@@ -27,8 +27,8 @@ TEST_F(ProbeWindowTest, InputReachesTheProgramAndYesEndsIt) {
   ASSERT_EQ(app_.Window("Probe").Role(), "frame");
 
   Element name = app_.Find("edtName");
-  name.SetText("Ada Lovelace");
-  EXPECT_EQ(name.Text(), "Ada Lovelace");
+  name.SetText("Test User");
+  EXPECT_EQ(name.Text(), "Test User");
 
   Element option = app_.Find("chkOption");
   EXPECT_EQ(option.Name(), "Option");
@@ -51,7 +51,7 @@ TEST_F(ProbeWindowTest, InputReachesTheProgramAndYesEndsIt) {
 
   EXPECT_EQ(probe_.WaitForExit(), 0);
   EXPECT_EQ(probe_.Out(),
-            "name=Ada Lovelace option=on language=Deutsch speed=7 items: Alpha=off Alpha child=off Beta=off selected= "
+            "name=Test User option=on language=Deutsch speed=7 items: Alpha=off Alpha child=off Beta=off selected= "
             "answer=yes\n");
 }
 
