@@ -6,6 +6,13 @@
 namespace quillset::ui::gtk {
 namespace {
 
+// A caption longer than the designed button is cut, as the system's buttons do, instead of
+// making the button wider.
+void CutLongCaption(GtkButton* button) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(button));
+  if (GTK_IS_LABEL(child)) gtk_label_set_ellipsize(GTK_LABEL(child), PANGO_ELLIPSIZE_END);
+}
+
 class Button final : public ControlWidget {
  public:
   Button(View view, WindowContext& window) : ControlWidget(view, window) {
@@ -21,6 +28,7 @@ class Button final : public ControlWidget {
     if (all || SameProperty(property, "Caption")) {
       gtk_button_set_label(button, MnemonicLabel(Text(view(), "Caption")).c_str());
       gtk_button_set_use_underline(button, TRUE);
+      CutLongCaption(button);
     }
     if (all || SameProperty(property, "Flat"))
       gtk_button_set_relief(button, Boolean(view(), "Flat") ? GTK_RELIEF_NONE : GTK_RELIEF_NORMAL);
@@ -39,11 +47,19 @@ class Button final : public ControlWidget {
 class Toggle final : public ControlWidget {
  public:
   Toggle(View view, WindowContext& window, bool radio) : ControlWidget(view, window) {
-    // A radio button of its own group: the model, not the toolkit, unchecks the others placed
-    // on the same parent, and a designed group may start with none checked.
-    GtkWidget* button = radio ? gtk_radio_button_new(nullptr) : gtk_check_button_new();
+    // The model, not the toolkit, unchecks the radio buttons placed on the same parent, and a
+    // designed group may start with none checked: each radio button shares its group only with a
+    // hidden one, which is active whenever the visible one is not.
+    if (radio) {
+      unchecked_ = gtk_radio_button_new(nullptr);
+      g_object_ref_sink(unchecked_);
+    }
+    GtkWidget* button = radio ? gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(unchecked_)) : gtk_check_button_new();
     SetWidgets(button, button);
     ForwardClicks(button, "Checked");
+  }
+  ~Toggle() override {
+    if (unchecked_) g_object_unref(unchecked_);
   }
 
  protected:
@@ -53,10 +69,16 @@ class Toggle final : public ControlWidget {
     if (all || SameProperty(property, "Caption")) {
       gtk_button_set_label(button, MnemonicLabel(Text(view(), "Caption")).c_str());
       gtk_button_set_use_underline(button, TRUE);
+      CutLongCaption(button);
     }
-    if (all || SameProperty(property, "Checked") || SameProperty(property, "State"))
-      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), Boolean(view(), "Checked"));
+    if (all || SameProperty(property, "Checked") || SameProperty(property, "State")) {
+      const bool checked = Boolean(view(), "Checked");
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(checked || !unchecked_ ? inner() : unchecked_), checked || unchecked_);
+    }
   }
+
+ private:
+  GtkWidget* unchecked_ = nullptr;
 };
 
 }  // namespace

@@ -168,15 +168,14 @@ class TreeView final : public ControlWidget {
     store_ = gtk_tree_store_new(kTreeColumns, G_TYPE_STRING, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN);
     GtkWidget* tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tree), FALSE);
-    GtkTreeViewColumn* column = gtk_tree_view_column_new();
+    // The choice and the text in columns of their own, so that a screen reader meets each as a
+    // cell; the expander goes with the text.
     GtkCellRenderer* toggle = gtk_cell_renderer_toggle_new();
-    gtk_tree_view_column_pack_start(column, toggle, FALSE);
-    gtk_tree_view_column_add_attribute(column, toggle, "active", kTreeChosen);
-    gtk_tree_view_column_add_attribute(column, toggle, "visible", kTreeHasChoice);
-    GtkCellRenderer* text = gtk_cell_renderer_text_new();
-    gtk_tree_view_column_pack_start(column, text, TRUE);
-    gtk_tree_view_column_add_attribute(column, text, "text", kTreeText);
-    gtk_tree_view_append_column(GTK_TREE_VIEW(tree), column);
+    gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(tree), -1, "", toggle, "active", kTreeChosen, "visible",
+                                                kTreeHasChoice, nullptr);
+    gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(tree), -1, "", gtk_cell_renderer_text_new(), "text",
+                                                kTreeText, nullptr);
+    gtk_tree_view_set_expander_column(GTK_TREE_VIEW(tree), gtk_tree_view_get_column(GTK_TREE_VIEW(tree), 1));
     g_signal_connect(toggle, "toggled", SignalHandler([](GtkCellRendererToggle*, gchar* path_text, gpointer self) {
                        auto* tree = static_cast<TreeView*>(self);
                        if (tree->window().mirroring()) return;

@@ -83,6 +83,8 @@ class Edit final : public ControlWidget {
  public:
   Edit(View view, WindowContext& window) : ControlWidget(view, window) {
     GtkWidget* entry = gtk_entry_new();
+    // As narrow as designed: the toolkit would ask room for a number of characters.
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
     SetWidgets(entry, entry);
     g_signal_connect(entry, "changed", SignalHandler([](GtkEditable* editable, gpointer self) {
                        auto* edit = static_cast<Edit*>(self);

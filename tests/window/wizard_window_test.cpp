@@ -1,0 +1,174 @@
+// Setups with designed dialogs in real windows, driven through the accessibility bus by each
+// control's designed name: what the user does ends in the bound variables, which a last page
+// shows; Cancel asks first; the designed geometry holds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/atspi/accessible.h"
+#include "tests/support/setup_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace quillset::testing {
+namespace {
+
+using atspi::AccessibleApp;
+using atspi::Element;
+using atspi::RunningProgram;
+using atspi::WaitUntil;
+
+std::string Form(const std::string& name) { return ReadFile(SourcePath("tests/dialogs/forms/" + name + ".dfm")); }
+
+// The last page shows the variables the wizard bound, one per line.
+const char* kSummary =
+    "object Summary: TPoolTemplate\r\n"
+    "  Caption = 'Summary'\r\n"
+    "  ClientHeight = 300\r\n"
+    "  ClientWidth = 420\r\n"
+    "  object lblSummary: TLabel\r\n"
+    "    Left = 8\r\n    Top = 8\r\n    Width = 400\r\n    Height = 250\r\n"
+    "    WordWrap = True\r\n"
+    "    Caption = 'DESKTOPICON=$DESKTOPICON$;JUSTME=$JUSTME$;ALLUSERS=$ALLUSERS$;SETUPTYPE=$SETUPTYPE$;"
+    "FULLNAME=$FULLNAME$;SERIAL=$SERIAL$;LEVEL=$LEVEL$;LANGUAGES=$LANGUAGES$;EXTRAS=$EXTRAS$;STYLE=$STYLE$;"
+    "TARGETDIR=$TARGETDIR$;R=$R$'\r\n"
+    "  end\r\n"
+    "  object btnFinish: TButton\r\n"
+    "    Tag = 1\r\n    Left = 336\r\n    Top = 268\r\n    Width = 75\r\n    Height = 23\r\n"
+    "    Caption = '&Finish'\r\n"
+    "  end\r\n"
+    "end\r\n";
+
+Statement Page(const std::string& name) { return {"Display Dialog", {name, "R", "", "", "", ""}}; }
+
+class WizardWindow : public ::testing::Test {
+ protected:
+  void Start(const std::vector<Statement>& statements, const std::vector<std::string>& pages) {
+    setup_ = std::make_unique<SetupFolder>(root_, ScriptOf(statements));
+    std::vector<std::pair<std::string, std::string>> resources;
+    for (const std::string& page : pages) resources.emplace_back(page + ".dfm", page == "summary" ? kSummary : Form(page));
+    setup_->AddResources(resources);
+    setup_->AddFile("setup.msi", "package");
+    program_ = std::make_unique<RunningProgram>(std::vector<std::string>{setup_->engine(), "/l=" + prefix_.path() + "/trace.log"},
+                                                std::map<std::string, std::string>{{"QUILLSET_PREFIX", prefix_.path()}});
+    app_ = std::make_unique<AccessibleApp>(*program_);
+  }
+  void TearDown() override {
+    if (HasFailure() && program_) std::cerr << "engine's stderr:\n" << program_->Err();
+  }
+  // Waits for the page whose caption starts so (the wizard adds its own name), and answers
+  // its control of that id.
+  Element On(const std::string& caption, const std::string& id) {
+    WaitUntil(
+        [&] {
+          for (const Element& window : app_->Windows())
+            if (window.Name().starts_with(caption) && window.Showing()) return true;
+          return false;
+        },
+        atspi::kDefaultTimeout, "a window captioned '" + caption + "...'");
+    return app_->Find(id);
+  }
+
+  TempDir root_, prefix_;
+  std::unique_ptr<SetupFolder> setup_;
+  std::unique_ptr<RunningProgram> program_;
+  std::unique_ptr<AccessibleApp> app_;
+};
+
+TEST_F(WizardWindow, AWalkForwardAndBackBindsWhatTheUserSets) {
+  Start({{"Set Variable", {"TARGETDIR", "C:\\Program Files\\Acme\\"}},
+         {"Wizard Loop", {}}, Page("welcome"), Page("options"), Page("destination"), Page("summary"), End()},
+        {"welcome", "options", "destination", "summary"});
+
+  On("Welcome to ", "btnNext").Click();
+
+  On("Options", "chkDesktop").Click();
+  app_->Find("rbJustMe").Click();
+  app_->Find("cboType").SelectChild(1);
+  app_->Find("edtName").SetText("Jane Doe");
+  app_->Find("edtSerial").SetText("ABCDE");
+  app_->Find("tbLevel").SetValue(3);
+  Element languages = app_->Find("lbLanguages");
+  languages.SelectRow("English");
+  Element extras = app_->Find("clbExtras");
+  extras.Cell("Sources", 0).MouseClick();
+  Element style = app_->Find("tvStyle");
+  style.Cell("Modern", 1).SetExpanded(true);
+  style.SelectRow("Dark");
+  WaitUntil([&] { return app_->Find("rbJustMe").Checked() && !app_->Find("rbAllUsers").Checked(); },
+            atspi::kDefaultTimeout, "the other radio button to be unchecked");
+  WaitUntil([&] { return extras.Cell("Sources", 0).Checked(); }, atspi::kDefaultTimeout, "Sources to be checked");
+  app_->Find("btnNext").Click();
+
+  Element target = On("Destination Folder", "edtTarget");
+  EXPECT_EQ(target.Text(), "C:\\Program Files\\Acme\\");
+  target.SetText("C:\\Apps\\Acme\\");
+  app_->Find("btnBack").Click();
+
+  // The options page shows what was set, then the walk goes on to the end.
+  Element desktop = On("Options", "chkDesktop");
+  EXPECT_TRUE(desktop.Checked());
+  EXPECT_EQ(app_->Find("edtName").Text(), "Jane Doe");
+  EXPECT_EQ(app_->Find("cboType").Name(), "Complete");
+  app_->Find("btnNext").Click();
+  On("Destination Folder", "btnNext").Click();
+
+  std::string summary = On("Summary", "lblSummary").Name();
+  summary = std::regex_replace(summary, std::regex("\r?\n"), "/");
+  EXPECT_EQ(summary,
+            "DESKTOPICON=TRUE;JUSTME=TRUE;ALLUSERS=FALSE;SETUPTYPE=Complete;FULLNAME=Jane Doe;SERIAL=ABCDE;LEVEL=3;"
+            "LANGUAGES=English/;EXTRAS=Sources/;STYLE=Dark;TARGETDIR=C:\\Apps\\Acme\\;R=NEXT");
+  app_->Find("btnFinish").Click();
+  EXPECT_EQ(program_->WaitForExit(), 0);
+}
+
+TEST_F(WizardWindow, CancelAsksRefusedThenConfirmed) {
+  Start({{"Wizard Loop", {}}, Page("welcome"), End(), If("R", "CANCEL"), ExitWith("42"), End()}, {"welcome"});
+  On("Welcome to ", "btnCancel").Click();
+  app_->FindByName("push button", "No").Click();
+  // Still there, and asked again.
+  On("Welcome to ", "btnCancel").Click();
+  app_->FindByName("push button", "Yes").Click();
+  EXPECT_EQ(program_->WaitForExit(), 42);
+}
+
+TEST_F(WizardWindow, ControlsTakeTheirDesignedPlaceAndSize) {
+  Start({{"Display Dialog", {"options", "R", "TRUE", "", "", ""}}}, {"options"});
+  On("Options", "btnNext");
+  struct Designed {
+    const char* id;
+    int left, top, width, height;
+  };
+  // From options.dfm.
+  std::vector<Designed> designed;
+  const std::string form = Form("options");
+  std::regex object(R"(object (\w+): \w+)"), number(R"((Left|Top|Width|Height) = (\d+))");
+  std::string current;
+  std::map<std::string, std::map<std::string, int>> values;
+  std::istringstream lines(form);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, object)) current = match[1];
+    else if (std::regex_search(line, match, number)) values[current][match[1]] = std::stoi(match[2]);
+  }
+  // Lists and memos scroll inside a frame: the part a screen reader works with lies within it.
+  const std::vector<std::string> framed = {"memNotes", "lbLanguages", "clbExtras", "tvStyle"};
+  for (const auto& [id, box] : values) {
+    if (id == "Options" || !box.count("Width")) continue;
+    SCOPED_TRACE(id);
+    atspi::Rect shown = app_->Find(id).Extents();
+    const int frame = std::count(framed.begin(), framed.end(), id) ? 2 : 0;
+    EXPECT_NEAR(shown.x, box.at("Left") + frame / 2.0, frame / 2.0);
+    EXPECT_NEAR(shown.y, box.at("Top") + frame / 2.0, frame / 2.0);
+    EXPECT_NEAR(shown.width, box.at("Width") - frame, frame);
+    EXPECT_NEAR(shown.height, box.at("Height") - frame, frame);
+  }
+}
+
+}  // namespace
+}  // namespace quillset::testing
