@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <random>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/atspi/accessible.h"
+#include "tests/support/packages/test_product.h"
 #include "tests/support/setup_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -48,12 +52,14 @@ Statement Page(const std::string& name) { return {"Display Dialog", {name, "R", 
 
 class WizardWindow : public ::testing::Test {
  protected:
-  void Start(const std::vector<Statement>& statements, const std::vector<std::string>& pages) {
-    setup_ = std::make_unique<SetupFolder>(root_, ScriptOf(statements));
+  void Start(const std::vector<Statement>& statements, const std::vector<std::string>& pages,
+             const std::string& package = "package", const std::string& product_code = "") {
+    setup_ = std::make_unique<SetupFolder>(root_, product_code.empty() ? ScriptOf(statements)
+                                                                       : ScriptOf(statements, product_code));
     std::vector<std::pair<std::string, std::string>> resources;
     for (const std::string& page : pages) resources.emplace_back(page + ".dfm", page == "summary" ? kSummary : Form(page));
     setup_->AddResources(resources);
-    setup_->AddFile("setup.msi", "package");
+    setup_->AddFile("setup.msi", package);
     program_ = std::make_unique<RunningProgram>(std::vector<std::string>{setup_->engine(), "/l=" + prefix_.path() + "/trace.log"},
                                                 std::map<std::string, std::string>{{"QUILLSET_PREFIX", prefix_.path()}});
     app_ = std::make_unique<AccessibleApp>(*program_);
@@ -135,6 +141,55 @@ TEST_F(WizardWindow, CancelAsksRefusedThenConfirmed) {
   On("Welcome to ", "btnCancel").Click();
   app_->FindByName("push button", "Yes").Click();
   EXPECT_EQ(program_->WaitForExit(), 42);
+}
+
+// A product of many files, so that its installation lasts some seconds.
+std::string SlowPackage(const TempDir& work, const std::string& product_code) {
+  std::mt19937 random(11);
+  std::vector<TestFile> files;
+  for (int i = 0; i < 2500; ++i) {
+    std::string content(16 << 10, '\0');
+    for (char& c : content) c = static_cast<char>(random());
+    files.push_back({"file" + std::to_string(i), "file" + std::to_string(i) + ".bin", content});
+  }
+  TestProduct product{.product_code = product_code,
+                      .upgrade_code = "{3B1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E52}",
+                      .name = "Followed",
+                      .components = {{.id = "Main", .guid = "{3B1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E53}", .files = files}},
+                      .features = {{"Complete", {"Main"}}}};
+  return ReadFile(product.Build(work.path(), "followed"));
+}
+
+TEST_F(WizardWindow, AProgressDialogFollowsARealInstallation) {
+  const std::string product = "{3B1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E51}";
+  TempDir work;
+  Start({{"Display Dialog", {"progress", "R", "FALSE", "", "", ""}},
+         {"Apply Changes", {"", "RESULT", "TRUE", "FALSE"}},
+         {"Hide Dialog", {}},
+         If("RESULT", "COMPLETE"), ExitWith("42"), End()},
+        {"progress"}, SlowPackage(work, product), product);
+  Element bar = On("Installing ", "pbMain");
+  Element status = app_->Find("txtStatus");
+  std::set<double> positions;
+  std::set<std::string> texts;
+  // Watches the bar and the text until the setup ends.
+  std::optional<int> exit_code;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!exit_code && std::chrono::steady_clock::now() < give_up) {
+    try {
+      positions.insert(bar.Value());
+      texts.insert(status.Name());
+    } catch (const std::runtime_error&) {  // the dialog is gone
+    }
+    try {
+      exit_code = program_->WaitForExit(atspi::Seconds(0.05));
+    } catch (const std::runtime_error&) {  // still running
+    }
+  }
+  EXPECT_EQ(exit_code, 42);
+  EXPECT_GE(std::count_if(positions.begin(), positions.end(), [](double p) { return p > 0; }), 1)
+      << ::testing::PrintToString(positions);
+  EXPECT_GE(texts.size(), 2u) << ::testing::PrintToString(texts);
 }
 
 TEST_F(WizardWindow, ControlsTakeTheirDesignedPlaceAndSize) {
