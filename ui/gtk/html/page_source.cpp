@@ -18,7 +18,7 @@ constexpr int kMaxNesting = 512;
 // Every tag and every word becomes an element of a few hundred bytes, and reading a page takes
 // time in proportion to them.
 constexpr size_t kMaxTags = 200'000;
-constexpr size_t kMaxWords = 1'000'000;
+constexpr size_t kMaxWords = 200'000;
 
 // 0x80..0x9F of Windows-1252; the five unassigned bytes keep their value, as Windows maps them.
 constexpr std::array<char16_t, 32> kWindows1252High = {
