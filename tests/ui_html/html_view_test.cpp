@@ -54,7 +54,7 @@ TEST(HtmlView, ShowsThePageAndFollowsLinksItsOwnerLeaves) {
   GtkWidget* area = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(view.widget()))));
   ASSERT_NE(view.document(), nullptr);
   EXPECT_GT(view.document()->width(), 200);
-  EXPECT_EQ(gtk_widget_get_allocated_height(area), std::max(view.document()->height(), gtk_widget_get_allocated_height(area)));
+  EXPECT_GE(gtk_widget_get_allocated_height(area), view.document()->height()) << "the area holds the whole page";
   EXPECT_EQ(refresh, "4 later.htm");
   AtkObject* accessible = gtk_widget_get_accessible(area);
   EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_DOCUMENT_FRAME);
