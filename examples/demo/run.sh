@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Builds the demo setup and runs it silently in a fresh prefix.
-#   examples/demo/run.sh [OUTDIR]     (default: a new folder below /tmp)
+# Builds the demo setup and runs it in a fresh prefix: silently, or with --wizard in its windows
+# (on the current display).
+#   examples/demo/run.sh [--wizard] [OUTDIR]     (default: a new folder below /tmp)
 # Installs the Debian packages it needs and builds into build/ first; QUILLSET_BUILD names an
 # existing build folder to use instead.
 set -euo pipefail
 demo=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$demo/../.." && pwd)
 bin=${QUILLSET_BUILD:-$root/build}/bin
+wizard=false
+if [[ ${1:-} == --wizard ]]; then
+  wizard=true
+  shift
+fi
 out=${1:-$(mktemp -d /tmp/quillset-demo-XXXXXX)}
 
 # Set the machine up and build (both quick when already done), unless a build folder is given.
@@ -14,26 +20,17 @@ if [[ -z ${QUILLSET_BUILD:-} ]]; then
   bash "$root/.ci/install-packages"
   cmake -S "$root" -B "$root/build" -G Ninja > "$root/build.configure.log" 2>&1 \
     || { cat "$root/build.configure.log" >&2; exit 1; }
-  cmake --build "$root/build" --target quillset zep_lib quillset-build -j"$(nproc)"
+  cmake --build "$root/build" --target quillset zep_lib quillset-ui-gtk quillset-build -j"$(nproc)"
 fi
-for file in quillset-build quillset zep.lib; do
-  [[ -e $bin/$file ]] || { echo "missing: $bin/$file" >&2; exit 1; }
-done
-
-# The package is made at demo time, beside a copy of the project, so the source tree stays clean.
-project=$out/project
-rm -rf "$project" "$out/setup" "$out/prefix"
-mkdir -p "$project" "$out/prefix"
-cp "$demo/setup.qsp" "$project/"
-cp -r "$demo/support" "$project/"
-# wixl takes file sources relative to the current folder only.
-(cd "$demo" && wixl -D ProductDir=product -o "$project/demo.msi" demo.wxs)
-"$bin/quillset-build" "$project/setup.qsp" -o "$out/setup"
+bash "$demo/build.sh" "$bin" "$out"
 
 log=$out/trace.log
-rm -f "$log"
+rm -rf "$log" "$out/prefix"
+mkdir -p "$out/prefix"
+arguments=("/l=$log")
+$wizard || arguments=(/s "${arguments[@]}")
 set +e
-QUILLSET_PREFIX=$out/prefix "$out/setup/setup" /s "/l=$log"
+QUILLSET_PREFIX=$out/prefix "$out/setup/setup" "${arguments[@]}"
 code=$?
 set -e
 

@@ -2,6 +2,7 @@
 // positions relative to its top-left corner, so each container has a fixed area over its frame.
 #include "ui/gtk/control_kinds.h"
 #include "ui/gtk/design_units.h"
+#include "ui/gtk/designed_area.h"
 
 namespace quillset::ui::gtk {
 namespace {
@@ -13,7 +14,7 @@ class Framed final : public ControlWidget {
     frame_ = gtk_frame_new(nullptr);
     gtk_container_add(GTK_CONTAINER(overlay), frame_);
     caption_ = gtk_label_new(nullptr);
-    fixed_ = GTK_FIXED(gtk_fixed_new());
+    fixed_ = GTK_FIXED(NewDesignedArea());
     if (group_) {
       gtk_frame_set_label_widget(GTK_FRAME(frame_), caption_);
     } else {
@@ -28,6 +29,8 @@ class Framed final : public ControlWidget {
  protected:
   void SyncOwn(std::string_view property) override {
     const bool all = property.empty();
+    if (all || SameProperty(property, "Width") || SameProperty(property, "Height"))
+      SetDesignedSize(GTK_WIDGET(fixed_), static_cast<int>(Integer(view(), "Width")), static_cast<int>(Integer(view(), "Height")));
     if (all || SameProperty(property, "Caption")) {
       const std::string caption = Text(view(), "Caption");
       gtk_label_set_text_with_mnemonic(GTK_LABEL(caption_), MnemonicLabel(caption).c_str());

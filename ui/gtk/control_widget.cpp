@@ -76,7 +76,10 @@ void ControlWidget::Sync(std::string_view property) {
   WindowContext::Mirroring mirroring(window_);
   static constexpr std::array<std::string_view, 4> kGeometry = {"Left", "Top", "Width", "Height"};
   for (std::string_view geometry : kGeometry)
-    if (SameProperty(property, geometry)) return SyncGeometry();
+    if (SameProperty(property, geometry)) {
+      SyncGeometry();
+      return SyncOwn(property);
+    }
   if (SameProperty(property, "Visible")) {
     gtk_widget_set_visible(outer_, Boolean(view_, "Visible", true));
   } else if (SameProperty(property, "Enabled")) {

@@ -1,9 +1,11 @@
 // Controls drawn with cairo: images, shapes and bevels; the frames of animations and movies,
 // which no player fills here; the HTML viewer's page; and the controls that draw nothing.
 #include <cmath>
+#include <cstdio>
 
 #include "ui/gtk/control_kinds.h"
 #include "ui/gtk/design_units.h"
+#include "ui/gtk/html/html_view.h"
 #include "ui/gtk/picture.h"
 
 namespace quillset::ui::gtk {
@@ -168,8 +170,7 @@ class Bevel final : public Drawn {
   }
 };
 
-// Frames that show a caption and nothing else: no animation or movie player exists here; the
-// HTML viewer's caption is what it shows without a page.
+// Frames that show a caption and nothing else: no animation or movie player exists here.
 class CaptionFrame final : public ControlWidget {
  public:
   CaptionFrame(View view, WindowContext& window) : ControlWidget(view, window) {
@@ -190,6 +191,50 @@ class CaptionFrame final : public ControlWidget {
   GtkWidget* label_;
 };
 
+// The HTML viewer: the page the model names, or its caption when there is none. The model
+// decides about every link first; a meta refresh goes to it as well.
+class HtmlViewer final : public ControlWidget {
+ public:
+  HtmlViewer(View view, WindowContext& window) : ControlWidget(view, window) {
+    stack_ = gtk_stack_new();
+    caption_ = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(caption_), TRUE);
+    gtk_stack_add_named(GTK_STACK(stack_), page_.widget(), "page");
+    gtk_stack_add_named(GTK_STACK(stack_), caption_, "caption");
+    SetWidgets(stack_, page_.widget());
+    page_.on_link = [this](const std::string& href) { return this->window().input().LinkClicked(this->view(), href); };
+    page_.on_meta_refresh = [this](int delay, const std::string& target) {
+      this->window().input().MetaRefresh(this->view(), delay, target);
+    };
+    page_.on_error = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
+  }
+
+ protected:
+  void SyncOwn(std::string_view property) override {
+    if (!property.empty() && !SameProperty(property, "CurrentFile") && !SameProperty(property, "Caption")) return;
+    const std::string file = Text(view(), "CurrentFile");
+    const platform::HostPaths* paths = window().paths();
+    std::optional<std::string> host = file.empty() || !paths ? std::nullopt : paths->ToHost(file);
+    std::string shown_instead = Text(view(), "Caption");
+    if (host) {
+      try {
+        if (page_.current_file() != std::filesystem::path(*host)) page_.Load(*host);
+        gtk_stack_set_visible_child_name(GTK_STACK(stack_), "page");
+        return;
+      } catch (const HtmlError& error) {
+        shown_instead = error.what();
+      }
+    }
+    gtk_label_set_text(GTK_LABEL(caption_), ValidUtf8(shown_instead).c_str());
+    gtk_stack_set_visible_child_name(GTK_STACK(stack_), "caption");
+  }
+
+ private:
+  HtmlView page_;
+  GtkWidget* stack_;
+  GtkWidget* caption_;
+};
+
 // The glass frame and the form shape change how the window itself looks on their system;
 // here they draw nothing.
 class Nothing final : public ControlWidget {
@@ -206,8 +251,8 @@ Made MakeDrawn(View view, WindowContext& window) {
   if (Is(view, "TImage")) return std::make_unique<Image>(view, window);
   if (Is(view, "TShape")) return std::make_unique<Shape>(view, window);
   if (Is(view, "TBevel")) return std::make_unique<Bevel>(view, window);
-  if (Is(view, "TAnimate") || Is(view, "TFlashFrame") || Is(view, "THTMLViewer"))
-    return std::make_unique<CaptionFrame>(view, window);
+  if (Is(view, "THTMLViewer")) return std::make_unique<HtmlViewer>(view, window);
+  if (Is(view, "TAnimate") || Is(view, "TFlashFrame")) return std::make_unique<CaptionFrame>(view, window);
   return std::make_unique<Nothing>(view, window);
 }
 

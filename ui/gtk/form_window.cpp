@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui/gtk/design_units.h"
+#include "ui/gtk/designed_area.h"
 
 namespace quillset::ui::gtk {
 
@@ -52,7 +53,7 @@ void FormWindow::Recreate() {
 void FormWindow::Build() {
   // A new context: clicks deferred by the old widgets find it gone and are dropped.
   context_ = std::make_unique<WindowContext>(input_, paths_);
-  client_ = gtk_fixed_new();
+  client_ = NewDesignedArea();
   gtk_container_add(GTK_CONTAINER(window_), client_);
   BuildChildren(form_, nullptr, GTK_FIXED(client_));
   for (const auto& control : controls_) {
@@ -97,7 +98,7 @@ void FormWindow::SyncForm(std::string_view property) {
     int width = static_cast<int>(Integer(form_, "ClientWidth")), height = static_cast<int>(Integer(form_, "ClientHeight"));
     if (width <= 0) width = static_cast<int>(Integer(form_, "Width", 400));
     if (height <= 0) height = static_cast<int>(Integer(form_, "Height", 300));
-    gtk_widget_set_size_request(client_, width, height);
+    SetDesignedSize(client_, width, height);
     gtk_window_resize(window, width, height);
   }
   if (all || SameProperty(property, "BorderStyle") || SameProperty(property, "BorderIcons")) {

@@ -3,6 +3,7 @@
 
 #include "ui/gtk/control_kinds.h"
 #include "ui/gtk/design_units.h"
+#include "ui/gtk/rich_text.h"
 #include "ui/gtk/virtual_keys.h"
 
 namespace quillset::ui::gtk {
@@ -182,8 +183,16 @@ class Memo final : public ControlWidget {
       if (!joined.empty()) joined += '\n';
       joined += line;
     }
-    joined = ValidUtf8(joined);
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_));
+    if (Is(view(), "TRichEdit") && !Boolean(view(), "PlainText") && rtf::LooksLikeRtf(joined)) {
+      try {
+        ShowRichText(buffer, rtf::ReadRtf(joined));
+        return;
+      } catch (const rtf::RtfError&) {
+        // Shown as the text it is.
+      }
+    }
+    joined = ValidUtf8(joined);
     GtkTextIter start, end;
     gtk_text_buffer_get_bounds(buffer, &start, &end);
     gchar* shown = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);

@@ -290,10 +290,14 @@ void Element::SetValue(double new_value) {
   if (!done) throw std::runtime_error(Describe() + " refused the value " + std::to_string(new_value));
 }
 
-Rect Element::Extents() const {
+Rect Element::Extents() const { return ExtentsIn(ATSPI_COORD_TYPE_WINDOW); }
+
+Rect Element::ScreenExtents() const { return ExtentsIn(ATSPI_COORD_TYPE_SCREEN); }
+
+Rect Element::ExtentsIn(int coordinates) const {
   auto component = Require(atspi_accessible_get_component_iface(accessible_), *this, "component");
   GError* error = nullptr;
-  AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_WINDOW, &error);
+  AtspiRect* rect = atspi_component_get_extents(component, static_cast<AtspiCoordType>(coordinates), &error);
   ThrowIf(error, "reading the extents of", *this);
   Rect extents{rect->x, rect->y, rect->width, rect->height};
   g_free(rect);

@@ -78,6 +78,8 @@ class Element {
   void SetValue(double value);
 
   Rect Extents() const;
+  // On the screen: for pictures of a window.
+  Rect ScreenExtents() const;
 
   std::vector<Element> Children() const;
   // Lists and combo boxes: selects the child at `index`.
@@ -94,6 +96,8 @@ class Element {
   AtspiAccessible* get() const { return accessible_; }
 
  private:
+  Rect ExtentsIn(int coordinates) const;  // an AtspiCoordType
+
   AtspiAccessible* accessible_;
 };
 

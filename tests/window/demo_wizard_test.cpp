@@ -1,0 +1,92 @@
+// The demo setup's wizard in real windows, walked to the end: the licence must be accepted
+// before Next works, the product is installed, the finish page closes the setup. With
+// QUILLSET_SCREENSHOTS set to a folder, a picture of every page is saved there (the pictures of
+// the documentation are made this way).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "tests/support/atspi/accessible.h"
+#include "tests/support/test_support.h"
+
+namespace quillset::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using atspi::AccessibleApp;
+using atspi::Element;
+using atspi::RunningProgram;
+using atspi::WaitUntil;
+
+class DemoWizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto built = RunProcess({"/bin/bash", SourcePath("examples/demo/build.sh"), BinPath(""), out_.path()}, {}, 300);
+    ASSERT_EQ(built.exit_code, 0) << built.out << built.err;
+    fs::create_directories(out_ / "prefix");
+    program_ = std::make_unique<RunningProgram>(
+        std::vector<std::string>{out_ / "setup/setup", "/l=" + (out_ / "trace.log")},
+        std::map<std::string, std::string>{{"QUILLSET_PREFIX", out_ / "prefix"}});
+    app_ = std::make_unique<AccessibleApp>(*program_);
+  }
+  void TearDown() override {
+    if (HasFailure() && program_) std::cerr << "engine's stderr:\n" << program_->Err();
+  }
+
+  // Waits for the page captioned so (the wizard adds its own name to the caption) and saves its
+  // picture when asked to.
+  Element Page(const std::string& caption, const std::string& picture) {
+    std::optional<Element> page;
+    WaitUntil(
+        [&] {
+          for (const Element& window : app_->Windows())
+            if (window.Name().starts_with(caption) && window.Showing()) page = window;
+          return page.has_value();
+        },
+        atspi::kDefaultTimeout, "the page '" + caption + "'");
+    if (const char* folder = std::getenv("QUILLSET_SCREENSHOTS")) {
+      atspi::Rect box = page->ScreenExtents();
+      // A moment for the window to be drawn before it is pictured.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      auto taken = RunProcess({BinPath("screenshot"), std::string(folder) + "/" + picture + ".png", std::to_string(box.x),
+                               std::to_string(box.y), std::to_string(box.width), std::to_string(box.height)});
+      EXPECT_EQ(taken.exit_code, 0) << taken.err;
+    }
+    return *page;
+  }
+
+  TempDir out_;
+  std::unique_ptr<RunningProgram> program_;
+  std::unique_ptr<AccessibleApp> app_;
+};
+
+TEST_F(DemoWizard, WalksToTheEndAndInstalls) {
+  Page("Welcome to Quillset Demo", "1-welcome");
+  app_->Find("btnNext").Click();
+
+  Page("License Agreement", "2-license");
+  Element next = app_->Find("btnNext");
+  EXPECT_FALSE(next.Enabled());
+  app_->Find("rbAccept").Click();
+  WaitUntil([&] { return next.Enabled(); }, atspi::kDefaultTimeout, "Next to be enabled by the accepted licence");
+  next.Click();
+
+  Page("Destination Folder", "3-destination");
+  EXPECT_EQ(app_->Find("edtTarget").Text(), "C:\\Program Files (x86)\\Quillset Demo\\");
+  app_->Find("btnNext").Click();
+
+  Page("Select Features", "4-components");
+  app_->Find("btnNext").Click();
+
+  Page("Completing the Quillset Demo Setup", "5-finish");
+  app_->Find("btnFinish").Click();
+  EXPECT_EQ(program_->WaitForExit(), 0);
+  EXPECT_TRUE(fs::exists(out_ / "prefix/drive_c/Program Files (x86)/Quillset Demo/readme.txt"));
+}
+
+}  // namespace
+}  // namespace quillset::testing
