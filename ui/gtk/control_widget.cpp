@@ -44,6 +44,10 @@ void ControlWidget::SetWidgets(GtkWidget* outer, GtkWidget* inner) {
   // Held until the control goes, whoever else lets the widget go first.
   g_object_ref_sink(outer_);
   gtk_widget_show_all(outer_);
+  if (GtkStyleProvider* form_style = window_.form_style())
+    for (GtkWidget* widget : {outer_, inner_})
+      gtk_style_context_add_provider(gtk_widget_get_style_context(widget), form_style,
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
   AtkObject* accessible = gtk_widget_get_accessible(inner_);
   const std::string name(view_.Name());
   atk_object_set_accessible_id(accessible, name.c_str());

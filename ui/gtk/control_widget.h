@@ -28,6 +28,9 @@ class WindowContext {
   ~WindowContext() { *alive_ = false; }
 
   platform::FormInput& input() { return input_; }
+  // The form's font and colours, which every control takes unless it has its own.
+  GtkStyleProvider* form_style() const { return form_style_; }
+  void SetFormStyle(GtkStyleProvider* style) { form_style_ = style; }
   const platform::HostPaths* paths() const { return paths_; }
   // While the window mirrors the model, the widgets' own change signals are not the user's.
   bool mirroring() const { return mirroring_ > 0; }
@@ -50,6 +53,7 @@ class WindowContext {
   platform::FormInput& input_;
   const platform::HostPaths* paths_;
   int mirroring_ = 0;
+  GtkStyleProvider* form_style_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

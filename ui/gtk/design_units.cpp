@@ -96,8 +96,9 @@ std::string FontFamily(std::string_view windows_name) {
   return "Sans";
 }
 
-std::string CssFont(const platform::ControlView& view) {
-  if (Boolean(view, "ParentFont", true) && !view.Property("Font.Name")) return {};
+std::string CssFont(const platform::ControlView& view, bool may_inherit) {
+  // The designer writes ParentFont = False beside a font of the control's own.
+  if (may_inherit && Boolean(view, "ParentFont", true)) return {};
   std::string css = "font-family: \"" + FontFamily(Text(view, "Font.Name", "MS Sans Serif")) + "\";";
   // A negative height is the characters' pixel height at the designed 96 DPI.
   int64_t height = Integer(view, "Font.Height", -11);

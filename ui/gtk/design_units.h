@@ -24,8 +24,9 @@ std::vector<std::string> SetMembers(const platform::ControlView& view, std::stri
 // desktop theme decides.
 std::optional<std::string> CssColor(std::string_view designed);
 // The "Font.*" properties as CSS declarations (family, pixel size, weight, style, decoration);
-// empty when the control keeps its parent's font.
-std::string CssFont(const platform::ControlView& view);
+// empty when the control may inherit and keeps its parent's font (the form's own font is always
+// its own).
+std::string CssFont(const platform::ControlView& view, bool may_inherit = true);
 // The nearest installed family for a Windows font name.
 std::string FontFamily(std::string_view windows_name);
 

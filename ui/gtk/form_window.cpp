@@ -24,7 +24,8 @@ FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& i
                    this);
   g_signal_connect(window_, "configure-event", SignalHandler([](GtkWidget* widget, GdkEventConfigure*, gpointer self) -> gboolean {
                      auto* window = static_cast<FormWindow*>(self);
-                     if (!gtk_widget_get_visible(widget) || window->context_->mirroring()) return FALSE;
+                     if (!gtk_widget_get_visible(widget) || !window->context_ || window->context_->mirroring())
+                       return FALSE;
                      int left = 0, top = 0;
                      gtk_window_get_position(GTK_WINDOW(widget), &left, &top);
                      if (left != Integer(window->form_, "Left") || top != Integer(window->form_, "Top"))
@@ -32,7 +33,8 @@ FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& i
                      return FALSE;
                    }),
                    this);
-  Build();
+  // The controls are built when the form is first recreated or shown: a form is recreated
+  // before every showing, and start-up creates the windows of every dialog it loads.
 }
 
 FormWindow::~FormWindow() {
@@ -47,12 +49,19 @@ void FormWindow::Recreate() {
   by_view_.clear();
   controls_.clear();
   if (client_) gtk_widget_destroy(client_);
+  client_ = nullptr;
   Build();
 }
 
 void FormWindow::Build() {
   // A new context: clicks deferred by the old widgets find it gone and are dropped.
   context_ = std::make_unique<WindowContext>(input_, paths_);
+  if (!css_) {
+    css_ = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css_),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  context_->SetFormStyle(GTK_STYLE_PROVIDER(css_));
   client_ = NewDesignedArea();
   gtk_container_add(GTK_CONTAINER(window_), client_);
   BuildChildren(form_, nullptr, GTK_FIXED(client_));
@@ -111,19 +120,18 @@ void FormWindow::SyncForm(std::string_view property) {
   }
   if (all || SameProperty(property, "Left") || SameProperty(property, "Top"))
     gtk_window_move(window, static_cast<int>(Integer(form_, "Left")), static_cast<int>(Integer(form_, "Top")));
-  if (all || SameProperty(property, "Color")) {
-    if (std::optional<std::string> color = CssColor(Text(form_, "Color"))) {
-      if (!css_) {
-        css_ = gtk_css_provider_new();
-        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css_),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-      }
-      gtk_css_provider_load_from_data(css_, ("* { background-color: " + *color + "; }").c_str(), -1, nullptr);
-    }
+  const bool font = property.size() > 5 && SameProperty(property.substr(0, 5), "Font.");
+  if (all || font || SameProperty(property, "Color")) {
+    // The form's font, which its controls take unless they have their own, and its colour.
+    std::string rules = "* { " + CssFont(form_, false) + " }";
+    if (std::optional<std::string> color = CssColor(Text(form_, "Color")))
+      rules += " window { background-color: " + *color + "; }";
+    gtk_css_provider_load_from_data(css_, rules.c_str(), -1, nullptr);
   }
 }
 
 void FormWindow::Show() {
+  if (!client_) Build();
   WindowContext::Mirroring mirroring(*context_);
   gtk_window_move(GTK_WINDOW(window_), static_cast<int>(Integer(form_, "Left")), static_cast<int>(Integer(form_, "Top")));
   gtk_widget_show(window_);
@@ -135,6 +143,7 @@ void FormWindow::Hide() { gtk_widget_hide(window_); }
 bool FormWindow::Visible() const { return gtk_widget_get_visible(window_); }
 
 void FormWindow::PropertyChanged(const platform::ControlView& control, std::string_view property) {
+  if (!client_) return;  // built from the model as it is then
   if (&control == &form_) return SyncForm(property);
   auto found = by_view_.find(&control);
   if (found != by_view_.end()) found->second->Sync(property);
@@ -146,6 +155,7 @@ void FormWindow::ContentChanged(const platform::ControlView& control) {
 }
 
 void FormWindow::Focus(const platform::ControlView& control) {
+  if (!client_) Build();
   auto found = by_view_.find(&control);
   if (found != by_view_.end()) {
     WindowContext::Mirroring mirroring(*context_);
@@ -163,6 +173,7 @@ void FormWindow::Freeze(bool frozen) {
 }
 
 bool FormWindow::KeyPressed(const GdkEventKey* event) {
+  if (!context_) return false;
   const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
   const bool escape = event->keyval == GDK_KEY_Escape;
   if (!enter && !escape) return false;
