@@ -98,8 +98,31 @@ TEST(DialogRun, InteractiveRunWithoutADisplaySaysSoAndEnds) {
   setup.AddFile("setup.msi", "package");
   EngineRun run = RunSetup(setup, prefix.path(), {});
   EXPECT_EQ(run.process.exit_code, 17) << run.process.err;
-  EXPECT_NE(run.process.err.find("needs a display"), std::string::npos) << run.process.err;
+  EXPECT_NE(run.process.err.find("needs a display to draw them on (no display is set"), std::string::npos)
+      << run.process.err;
   EXPECT_FALSE(SupportFolderLeft(prefix));
+}
+
+// The window system is the renderer library's alone, and only a run that shows windows loads
+// it: a setup whose renderer is broken (or whose machine has no GTK) still runs silently.
+TEST(DialogRun, OnlyRunsThatShowWindowsLoadTheRenderer) {
+  auto needed = RunProcess({"/usr/bin/readelf", "-d", BinPath("quillset")});
+  ASSERT_EQ(needed.exit_code, 0) << needed.err;
+  for (const char* library : {"libgtk", "libgdk", "libX11", "libxcb", "libwayland", "libatk", "libcairo", "libpango"})
+    EXPECT_EQ(needed.out.find(library), std::string::npos) << library << " in\n" << needed.out;
+
+  TempDir root;
+  SetupFolder setup(root, DialogScript());
+  setup.AddResources({{"welcome.dfm", Welcome()}, {"options.dfm", OptionsInBinaryForm()}});
+  setup.AddFile("setup.msi", "package");
+  WriteFile(setup.folder() + "/quillset-ui-gtk.so", "not a library");
+  TempDir silent_prefix, interactive_prefix;
+  EngineRun silent = RunSetup(setup, silent_prefix.path(), {"/s"});
+  EXPECT_EQ(silent.process.exit_code, 42) << silent.process.err;
+  EngineRun interactive = RunSetup(setup, interactive_prefix.path(), {});
+  EXPECT_EQ(interactive.process.exit_code, 17);
+  EXPECT_NE(interactive.process.err.find("quillset-ui-gtk.so could not be loaded"), std::string::npos)
+      << interactive.process.err;
 }
 
 }  // namespace
