@@ -192,7 +192,7 @@ TEST_F(WizardWindow, AProgressDialogFollowsARealInstallation) {
   EXPECT_GE(texts.size(), 2u) << ::testing::PrintToString(texts);
 }
 
-TEST_F(WizardWindow, ControlsTakeTheirDesignedPlaceAndSize) {
+TEST_F(WizardWindow, ControlsTakeTheirDesignedPlaceSizeAndTabOrder) {
   Start({{"Display Dialog", {"options", "R", "TRUE", "", "", ""}}}, {"options"});
   On("Options", "btnNext");
   struct Designed {
@@ -211,6 +211,15 @@ TEST_F(WizardWindow, ControlsTakeTheirDesignedPlaceAndSize) {
     if (std::regex_search(line, match, object)) current = match[1];
     else if (std::regex_search(line, match, number)) values[current][match[1]] = std::stoi(match[2]);
   }
+  // Tab follows the designed order, not the places: Next (11) comes before Back (12).
+  constexpr unsigned kTab = 0xff09;
+  app_->Find("tvStyle").GrabFocus();
+  WaitUntil([&] { return app_->Find("tvStyle").Focused(); }, atspi::kDefaultTimeout, "the tree to take the focus");
+  atspi::PressKey(kTab);
+  WaitUntil([&] { return app_->Find("btnNext").Focused(); }, atspi::kDefaultTimeout, "Tab to reach Next");
+  atspi::PressKey(kTab);
+  WaitUntil([&] { return app_->Find("btnBack").Focused(); }, atspi::kDefaultTimeout, "Tab to reach Back");
+
   // Lists and memos scroll inside a frame: the part a screen reader works with lies within it.
   const std::vector<std::string> framed = {"memNotes", "lbLanguages", "clbExtras", "tvStyle"};
   for (const auto& [id, box] : values) {

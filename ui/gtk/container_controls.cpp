@@ -59,7 +59,7 @@ class Framed final : public ControlWidget {
 class TabSheet final : public ControlWidget {
  public:
   TabSheet(View view, WindowContext& window) : ControlWidget(view, window) {
-    fixed_ = GTK_FIXED(gtk_fixed_new());
+    fixed_ = GTK_FIXED(NewDesignedArea());
     tab_ = gtk_label_new(nullptr);
     g_object_ref_sink(tab_);
     SetWidgets(GTK_WIDGET(fixed_), GTK_WIDGET(fixed_));

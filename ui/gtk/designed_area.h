@@ -5,10 +5,15 @@
 
 #include <gtk/gtk.h>
 
+#include <vector>
+
 namespace quillset::ui::gtk {
 
 GtkWidget* NewDesignedArea();
+bool IsDesignedArea(GtkWidget* widget);
 // A width or height below 0 leaves that dimension to the controls placed on the area.
 void SetDesignedSize(GtkWidget* area, int width, int height);
+// The widgets placed on the area, in the order Tab moves the focus through them.
+void SetTabOrder(GtkWidget* area, std::vector<GtkWidget*> order);
 
 }  // namespace quillset::ui::gtk

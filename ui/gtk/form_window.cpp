@@ -77,6 +77,7 @@ void FormWindow::Build() {
 }
 
 void FormWindow::BuildChildren(const platform::ControlView& parent, ControlWidget* parent_widget, GtkFixed* area) {
+  std::vector<std::pair<int64_t, GtkWidget*>> tab_order;
   for (size_t i = 0; i < parent.ChildCount(); ++i) {
     const platform::ControlView& view = parent.Child(i);
     std::unique_ptr<ControlWidget> control = CreateControlWidget(view, *context_);
@@ -86,8 +87,15 @@ void FormWindow::BuildChildren(const platform::ControlView& parent, ControlWidge
     by_view_[&view] = placed;
     const bool adopted = parent_widget && parent_widget->Adopt(*placed);
     placed->Place(adopted ? nullptr : area);
+    if (!adopted && placed->outer() && view.Property("TabOrder"))
+      tab_order.emplace_back(Integer(view, "TabOrder"), placed->outer());
     if (GtkFixed* inner_area = placed->container()) BuildChildren(view, placed, inner_area);
   }
+  std::stable_sort(tab_order.begin(), tab_order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<GtkWidget*> order;
+  for (const auto& [position, widget] : tab_order) order.push_back(widget);
+  if (IsDesignedArea(GTK_WIDGET(area))) SetTabOrder(GTK_WIDGET(area), std::move(order));
 }
 
 ControlWidget* FormWindow::Find(std::string_view name) const {

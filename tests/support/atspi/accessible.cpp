@@ -248,6 +248,23 @@ void Element::MouseClick() {
   ThrowIf(error, "clicking with the mouse on", *this);
 }
 
+void Element::GrabFocus() {
+  auto component = Require(atspi_accessible_get_component_iface(accessible_), *this, "component");
+  GError* error = nullptr;
+  atspi_component_grab_focus(component, &error);
+  ThrowIf(error, "focusing", *this);
+}
+
+void PressKey(unsigned keysym) {
+  GError* error = nullptr;
+  atspi_generate_keyboard_event(keysym, nullptr, ATSPI_KEY_SYM, &error);
+  if (error) {
+    std::string message = std::string("pressing a key: ") + error->message;
+    g_error_free(error);
+    throw std::runtime_error(message);
+  }
+}
+
 std::string Element::Text() const {
   auto text = Require(atspi_accessible_get_text_iface(accessible_), *this, "text");
   GError* error = nullptr;

@@ -69,6 +69,8 @@ class Element {
   // reaches. A GTK tree's cells only activate their row whatever action is asked of them, so a
   // check box in a tree row toggles only this way.
   void MouseClick();
+  // Gives the element the keyboard focus.
+  void GrabFocus();
 
   std::string Text() const;
   void SetText(const std::string& text);
@@ -100,6 +102,10 @@ class Element {
 
   AtspiAccessible* accessible_;
 };
+
+// A key pressed and released on the display, by its X key symbol (0xff09 is Tab): it goes to
+// the window that has the focus.
+void PressKey(unsigned keysym);
 
 class RunningProgram;
 
