@@ -120,6 +120,8 @@ int GtkRenderer::MessageBoxHere(platform::Window* owner, const std::string& capt
   GtkWidget* box = gtk_message_dialog_new(OwnerOf(owner), GTK_DIALOG_MODAL, MessageTypeOf(style), GTK_BUTTONS_NONE, "%s",
                                           ValidUtf8(text).c_str());
   gtk_window_set_title(GTK_WINDOW(box), ValidUtf8(caption).c_str());
+  // A screen reader names the box by its caption, as it names the wizard's windows.
+  atk_object_set_name(gtk_widget_get_accessible(box), ValidUtf8(caption).c_str());
   if (!OwnerOf(owner)) gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
   const std::vector<BoxButton> buttons = ButtonsOf(style);
   for (const BoxButton& button : buttons) {
