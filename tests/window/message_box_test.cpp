@@ -70,6 +70,10 @@ TEST(MessageBoxWindow, EnterChoosesTheDefaultButton) {
                         std::to_string(kMbYesNoCancel | kMbDefButton2), "Question", "Go on?"});
   AccessibleApp app(probe);
   app.Window("Question");
+  // A display without a window manager gives the keyboard to the window under the pointer.
+  app.FindByName("label", "Go on?").MouseClick();
+  Element chosen = app.FindByName("push button", "No");
+  WaitUntil([&] { return chosen.Focused(); }, kDefaultTimeout, "the default button to have the focus");
   constexpr unsigned kReturn = 0xff0d;
   PressKey(kReturn);
   EXPECT_EQ(probe.WaitForExit(), 0) << probe.Err();

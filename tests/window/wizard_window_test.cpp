@@ -213,7 +213,8 @@ TEST_F(WizardWindow, ControlsTakeTheirDesignedPlaceSizeAndTabOrder) {
   }
   // Tab follows the designed order, not the places: Next (11) comes before Back (12).
   constexpr unsigned kTab = 0xff09;
-  app_->Find("tvStyle").GrabFocus();
+  // A click: a display without a window manager gives the keyboard to the window under the pointer.
+  app_->Find("tvStyle").MouseClick();
   WaitUntil([&] { return app_->Find("tvStyle").Focused(); }, atspi::kDefaultTimeout, "the tree to take the focus");
   atspi::PressKey(kTab);
   WaitUntil([&] { return app_->Find("btnNext").Focused(); }, atspi::kDefaultTimeout, "Tab to reach Next");

@@ -248,13 +248,6 @@ void Element::MouseClick() {
   ThrowIf(error, "clicking with the mouse on", *this);
 }
 
-void Element::GrabFocus() {
-  auto component = Require(atspi_accessible_get_component_iface(accessible_), *this, "component");
-  GError* error = nullptr;
-  atspi_component_grab_focus(component, &error);
-  ThrowIf(error, "focusing", *this);
-}
-
 void PressKey(unsigned keysym) {
   GError* error = nullptr;
   atspi_generate_keyboard_event(keysym, nullptr, ATSPI_KEY_SYM, &error);

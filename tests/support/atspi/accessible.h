@@ -69,8 +69,6 @@ class Element {
   // reaches. A GTK tree's cells only activate their row whatever action is asked of them, so a
   // check box in a tree row toggles only this way.
   void MouseClick();
-  // Gives the element the keyboard focus.
-  void GrabFocus();
 
   std::string Text() const;
   void SetText(const std::string& text);
