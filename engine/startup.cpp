@@ -334,6 +334,7 @@ class EngineRun {
     c.trace_log_path = [this] { return e_.trace.path(); };
     c.write_trace_line = [this](const std::string& line) { e_.trace.Write(line); };
     c.window_caption = [this] { return e_.WindowCaption(); };
+    c.browse_for_folder = [this](const std::string& title) { return e_.dialogs.BrowseForFolder(title).value_or(""); };
     c.advertised_marker = [this] { return HasAdvertisementMarker(e_); };
     c.changes_applied = [this](bool install, bool remove) { WriteEngineCache(e_, install, remove); };
     // The package edits go through the installer's database functions.

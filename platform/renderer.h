@@ -146,9 +146,11 @@ class Renderer {
   // Answers the index of the chosen item, nullopt when the menu was dismissed.
   virtual std::optional<size_t> PopupMenu(Window* owner, const std::vector<std::string>& items,
                                           std::optional<std::pair<int, int>> at) = 0;
-  // The folder browser: nullopt when the user cancelled; an empty path for a chosen item that
-  // has no file-system path.
-  virtual std::optional<std::string> BrowseForFolder(Window* owner) = 0;
+  // The folder browser, titled so (empty: no title) and opened at the start folder (a Windows
+  // path; empty: where the window system opens it): nullopt when the user cancelled; an empty
+  // path for a chosen item that has no file-system path.
+  virtual std::optional<std::string> BrowseForFolder(Window* owner, const std::string& title,
+                                                     const std::string& start_folder) = 0;
   // Whether a Flash frame can play the movie of that Windows path.
   virtual bool CanPlayMovie(const std::string& path) = 0;
 };

@@ -224,7 +224,7 @@ void DialogForm::ClickableControl(Handler handler, Control& control) {
 void DialogForm::BrowseTarget(Handler handler, Control&) {
   platform::Renderer* renderer = pool_.services().renderer;
   if (!renderer) return;
-  std::optional<std::string> folder = renderer->BrowseForFolder(window_.get());
+  std::optional<std::string> folder = renderer->BrowseForFolder(window_.get(), "", pool_.NearestTargetFolder());
   if (!folder) return;
   bool needs_path = handler == Handler::kButton1Click || handler == Handler::kRzBmpButton1Click;
   if (needs_path && folder->empty()) return;
@@ -234,7 +234,7 @@ void DialogForm::BrowseTarget(Handler handler, Control&) {
 void DialogForm::BrowseIntoVariable(Control& control) {
   platform::Renderer* renderer = pool_.services().renderer;
   if (!renderer) return;
-  std::optional<std::string> folder = renderer->BrowseForFolder(window_.get());
+  std::optional<std::string> folder = renderer->BrowseForFolder(window_.get(), "", pool_.NearestTargetFolder());
   if (!folder || folder->empty()) return;
   pool_.services().variables.SetVariable(platform::UpperCase(control.name()), platform::IncludeTrailingBackslash(*folder),
                                          "SetCustomDirectoryEditText");

@@ -117,6 +117,12 @@ const std::string* DialogPool::FindTemplateText(const std::string& key) const {
   return found == templates_.end() ? nullptr : &found->second;
 }
 
+std::optional<std::string> DialogPool::BrowseForFolder(const std::string& title) {
+  if (!services_.renderer || silent()) return std::nullopt;
+  DialogForm* owner = CurrentForm();
+  return services_.renderer->BrowseForFolder(owner ? owner->window() : nullptr, title, "");
+}
+
 int DialogPool::MessageBox(DialogForm* owner, const std::string& text, uint32_t style) {
   return MessageBox(owner, services_.window_caption(), text, style);
 }

@@ -51,6 +51,9 @@ class DialogPool {
   uintptr_t current_dialog_window = 0;
   const std::optional<std::string>& current_dialog() const { return current_dialog_; }
   DialogForm* CurrentForm() const;
+  // The folder browser owned by the current dialog's window, titled so; nullopt when the user
+  // closed it without a choice, in a silent run, or without a renderer.
+  std::optional<std::string> BrowseForFolder(const std::string& title);
 
   // Handles one window message or user action, and the timers that are due; with wait, waits
   // for one (at most until the next timer). Without a renderer only the timers run, and the

@@ -123,7 +123,14 @@ TEST_F(DialogTest, BrowsingForTheTargetKeepsTheProductSubFolder) {
   // The edit writes its bound variable.
   for (size_t i = 0; i < targets.size(); ++i)
     EXPECT_EQ(targets[i], std::string(cases[i].target) + "|" + cases[i].target) << i;
-  EXPECT_EQ(renderer.folder_requests(), std::vector<uintptr_t>(std::size(cases), engine.dialogs.Find("0")->handle()));
+  // Owned by the dialog, each opens at the nearest existing folder of the target as it is then.
+  std::vector<std::string> starts;
+  for (const auto& request : renderer.folder_requests()) {
+    EXPECT_EQ(request.owner, engine.dialogs.Find("0")->handle());
+    starts.push_back(request.start_folder);
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{"C:\\Program Files\\", "C:\\Program Files\\", "C:\\Tools\\",
+                                              "C:\\Program Files\\", "C:\\Program Files\\"}));
   EXPECT_EQ(Var("R"), "BTNCUSTOM");  // a custom end: the control's name in upper case
 }
 

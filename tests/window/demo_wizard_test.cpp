@@ -22,6 +22,10 @@ using atspi::Element;
 using atspi::RunningProgram;
 using atspi::WaitUntil;
 
+// The leak check at exit stops every thread of the process; the toolkit's file chooser leaves
+// threads of its own that the check's tracer crashes on. Silent runs check the engine's leaks.
+constexpr const char* kNoLeakCheck = "detect_leaks=0";
+
 class DemoWizard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,7 +34,7 @@ class DemoWizard : public ::testing::Test {
     fs::create_directories(out_ / "prefix");
     program_ = std::make_unique<RunningProgram>(
         std::vector<std::string>{out_ / "setup/setup", "/l=" + (out_ / "trace.log")},
-        std::map<std::string, std::string>{{"QUILLSET_PREFIX", out_ / "prefix"}});
+        std::map<std::string, std::string>{{"QUILLSET_PREFIX", out_ / "prefix"}, {"ASAN_OPTIONS", kNoLeakCheck}});
     app_ = std::make_unique<AccessibleApp>(*program_);
   }
   void TearDown() override {
@@ -76,7 +80,16 @@ TEST_F(DemoWizard, WalksToTheEndAndInstalls) {
   next.Click();
 
   Page("Destination Folder", "3-destination");
-  EXPECT_EQ(app_->Find("edtTarget").Text(), "C:\\Program Files (x86)\\Quillset Demo\\");
+  Element target = app_->Find("edtTarget");
+  EXPECT_EQ(target.Text(), "C:\\Program Files (x86)\\Quillset Demo\\");
+  // The folder browser opens at the nearest folder of the target that exists; choosing it keeps
+  // the product's own folder below it.
+  app_->Find("btnBrowse").Click();
+  Element shown_folder = app_->FindByName("toggle button", "Program Files (x86)");
+  WaitUntil([&] { return shown_folder.Checked(); }, atspi::kDefaultTimeout, "the browser to open at Program Files (x86)");
+  app_->FindByName("push button", "OK").Click();
+  WaitUntil([&] { return target.Text() == "C:\\Program Files (x86)\\Quillset Demo\\"; }, atspi::kDefaultTimeout,
+            "the target to keep its product folder");
   app_->Find("btnNext").Click();
 
   Page("Select Features", "4-components");

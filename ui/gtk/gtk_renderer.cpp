@@ -189,10 +189,14 @@ std::optional<size_t> GtkRenderer::PopupMenu(platform::Window* owner, const std:
   return chosen;
 }
 
-std::optional<std::string> GtkRenderer::BrowseForFolder(platform::Window* owner) {
-  GtkWidget* chooser = gtk_file_chooser_dialog_new(nullptr, OwnerOf(owner), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                   "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_ACCEPT, nullptr);
+std::optional<std::string> GtkRenderer::BrowseForFolder(platform::Window* owner, const std::string& title,
+                                                        const std::string& start_folder) {
+  GtkWidget* chooser = gtk_file_chooser_dialog_new(title.empty() ? nullptr : ValidUtf8(title).c_str(), OwnerOf(owner),
+                                                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                   "_OK", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+  std::optional<std::string> start = start_folder.empty() || !paths_ ? std::nullopt : paths_->ToHost(start_folder);
+  if (start) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start->c_str());
   std::optional<std::string> folder;
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     gchar* host = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));

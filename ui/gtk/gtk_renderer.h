@@ -24,7 +24,8 @@ class GtkRenderer final : public platform::Renderer {
   int MessageBox(platform::Window* owner, const std::string& caption, const std::string& text, uint32_t style) override;
   std::optional<size_t> PopupMenu(platform::Window* owner, const std::vector<std::string>& items,
                                   std::optional<std::pair<int, int>> at) override;
-  std::optional<std::string> BrowseForFolder(platform::Window* owner) override;
+  std::optional<std::string> BrowseForFolder(platform::Window* owner, const std::string& title,
+                                             const std::string& start_folder) override;
   bool CanPlayMovie(const std::string&) override { return false; }
 
  private:

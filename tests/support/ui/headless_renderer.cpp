@@ -189,8 +189,9 @@ int HeadlessRenderer::MessageBox(platform::Window* owner, const std::string& cap
   return answer;
 }
 
-std::optional<std::string> HeadlessRenderer::BrowseForFolder(platform::Window* owner) {
-  folder_requests_.push_back(owner ? owner->Handle() : 0);
+std::optional<std::string> HeadlessRenderer::BrowseForFolder(platform::Window* owner, const std::string& title,
+                                                           const std::string& start_folder) {
+  folder_requests_.push_back({owner ? owner->Handle() : 0, title, start_folder});
   if (folders_.empty()) return std::nullopt;
   std::optional<std::string> folder = std::move(folders_.front());
   folders_.pop_front();

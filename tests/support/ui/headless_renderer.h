@@ -101,7 +101,12 @@ class HeadlessRenderer final : public platform::Renderer {
 
   // Every message box asked, and the owner handle of every folder browsing asked.
   const std::vector<MessageBoxRequest>& message_boxes() const { return message_boxes_; }
-  const std::vector<uintptr_t>& folder_requests() const { return folder_requests_; }
+  struct FolderRequest {
+    uintptr_t owner = 0;  // the owner window's handle; 0 for none
+    std::string title, start_folder;
+    bool operator==(const FolderRequest&) const = default;
+  };
+  const std::vector<FolderRequest>& folder_requests() const { return folder_requests_; }
 
   // The visible window shown last; null when no window is visible.
   HeadlessWindow* ShownWindow() const;
@@ -140,7 +145,8 @@ class HeadlessRenderer final : public platform::Renderer {
   void Wake() override;
   int MessageBox(platform::Window* owner, const std::string& caption, const std::string& text,
                  uint32_t style) override;
-  std::optional<std::string> BrowseForFolder(platform::Window* owner) override;
+  std::optional<std::string> BrowseForFolder(platform::Window* owner, const std::string& title,
+                                             const std::string& start_folder) override;
   // Answers from the menu choices the test queued; dismissed when none is left.
   std::optional<size_t> PopupMenu(platform::Window* owner, const std::vector<std::string>& items,
                                   std::optional<std::pair<int, int>> at) override;
@@ -164,7 +170,7 @@ class HeadlessRenderer final : public platform::Renderer {
   std::deque<int> answers_;
   std::deque<std::optional<std::string>> folders_;
   std::vector<MessageBoxRequest> message_boxes_;
-  std::vector<uintptr_t> folder_requests_;
+  std::vector<FolderRequest> folder_requests_;
   std::deque<std::optional<size_t>> menu_choices_;
   std::vector<std::vector<std::string>> menus_;
   platform::ScreenSize screen_{1024, 768};
