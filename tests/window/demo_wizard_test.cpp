@@ -1,5 +1,6 @@
-// The demo setup's wizard in real windows, walked to the end: the licence must be accepted
-// before Next works, the product is installed, the finish page closes the setup. With
+// The demo setup's wizard in real windows, walked to the end: Escape asks whether to cancel,
+// the licence must be accepted before Next works, the folder browser opens where the target
+// is, the product is installed, the finish page closes the setup. With
 // QUILLSET_SCREENSHOTS set to a folder, a picture of every page is saved there (the pictures of
 // the documentation are made this way).
 #include <gtest/gtest.h>
@@ -70,6 +71,12 @@ class DemoWizard : public ::testing::Test {
 
 TEST_F(DemoWizard, WalksToTheEndAndInstalls) {
   Page("Welcome to Quillset Demo", "1-welcome");
+  // Escape is the Cancel button's key; the user thinks better of it. (A click first: a display
+  // without a window manager gives the keyboard to the window under the pointer.)
+  app_->Find("lblWelcome").MouseClick();
+  constexpr unsigned kEscape = 0xff1b;
+  atspi::PressKey(kEscape);
+  app_->FindByName("push button", "No").Click();
   app_->Find("btnNext").Click();
 
   Page("License Agreement", "2-license");
