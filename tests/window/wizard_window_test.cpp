@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -58,6 +59,7 @@ class WizardWindow : public ::testing::Test {
                                                                        : ScriptOf(statements, product_code));
     std::vector<std::pair<std::string, std::string>> resources;
     for (const std::string& page : pages) resources.emplace_back(page + ".dfm", page == "summary" ? kSummary : Form(page));
+    resources.insert(resources.end(), extra_resources_.begin(), extra_resources_.end());
     setup_->AddResources(resources);
     setup_->AddFile("setup.msi", package);
     program_ = std::make_unique<RunningProgram>(std::vector<std::string>{setup_->engine(), "/l=" + prefix_.path() + "/trace.log"},
@@ -81,6 +83,8 @@ class WizardWindow : public ::testing::Test {
   }
 
   TempDir root_, prefix_;
+  // Support files beside the dialogs: pages, texts.
+  std::vector<std::pair<std::string, std::string>> extra_resources_;
   std::unique_ptr<SetupFolder> setup_;
   std::unique_ptr<RunningProgram> program_;
   std::unique_ptr<AccessibleApp> app_;
@@ -141,6 +145,39 @@ TEST_F(WizardWindow, CancelAsksRefusedThenConfirmed) {
   On("Welcome to ", "btnCancel").Click();
   app_->FindByName("push button", "Yes").Click();
   EXPECT_EQ(program_->WaitForExit(), 42);
+}
+
+TEST_F(WizardWindow, ContentControlsShowTheSetupsPageAndRichText) {
+  extra_resources_ = {
+      {"readme.dfm",
+       "object Readme: TPoolTemplate\r\n  Caption = 'Read Me'\r\n  ClientHeight = 300\r\n  ClientWidth = 420\r\n"
+       "  object htmPage: THTMLViewer\r\n    Tag = 1\r\n    Left = 8\r\n    Top = 8\r\n    Width = 400\r\n"
+       "    Height = 120\r\n  end\r\n"
+       "  object rtfNotes: TRichEdit\r\n    Tag = 1\r\n    Left = 8\r\n    Top = 136\r\n    Width = 400\r\n"
+       "    Height = 100\r\n    ReadOnly = True\r\n  end\r\n"
+       "  object btnNext: TButton\r\n    Tag = 1\r\n    Left = 336\r\n    Top = 268\r\n    Width = 75\r\n"
+       "    Height = 23\r\n    Caption = '&Next'\r\n  end\r\nend\r\n"},
+      {"index.htm", "<html><head><title>About the product</title></head><body><h1>Hello</h1><p>Read me first.</p>"
+                    "</body></html>"},
+      {"readme.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\b Bold} words\\par caf\\'e9\\par}"},
+  };
+  Start({{"Display Dialog", {"readme", "R", "TRUE", "", "", ""}}}, {});
+  // The page's document carries its title; the rich edit shows the text without the markup.
+  Element page = On("Read Me", "htmPage");
+  WaitUntil(
+      [&] {
+        std::function<bool(const Element&)> titled = [&](const Element& element) {
+          if (element.Role() == "document frame" && element.Name() == "About the product") return true;
+          for (const Element& child : element.Children())
+            if (titled(child)) return true;
+          return false;
+        };
+        return titled(page);
+      },
+      atspi::kDefaultTimeout, "the page's document named by its title");
+  EXPECT_EQ(app_->Find("rtfNotes").Text(), "Bold words\ncaf\u00e9");
+  app_->Find("btnNext").Click();
+  EXPECT_EQ(program_->WaitForExit(), 0);
 }
 
 // A product of many files, so that its installation lasts some seconds.
