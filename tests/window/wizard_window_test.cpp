@@ -62,12 +62,38 @@ class WizardWindow : public ::testing::Test {
     resources.insert(resources.end(), extra_resources_.begin(), extra_resources_.end());
     setup_->AddResources(resources);
     setup_->AddFile("setup.msi", package);
-    program_ = std::make_unique<RunningProgram>(std::vector<std::string>{setup_->engine(), "/l=" + prefix_.path() + "/trace.log"},
-                                                std::map<std::string, std::string>{{"QUILLSET_PREFIX", prefix_.path()}});
+    std::map<std::string, std::string> environment = {{"QUILLSET_PREFIX", prefix_.path()}};
+    environment.insert(extra_environment_.begin(), extra_environment_.end());
+    program_ = std::make_unique<RunningProgram>(
+        std::vector<std::string>{setup_->engine(), "/l=" + prefix_.path() + "/trace.log"}, environment);
     app_ = std::make_unique<AccessibleApp>(*program_);
   }
   void TearDown() override {
     if (HasFailure() && program_) std::cerr << "engine's stderr:\n" << program_->Err();
+  }
+  // Every control of the options page at the place and size options.dfm gives it.
+  void ExpectDesignedGeometry() {
+    std::regex object(R"(object (\w+): \w+)"), number(R"((Left|Top|Width|Height) = (\d+))");
+    std::string current;
+    std::map<std::string, std::map<std::string, int>> values;
+    std::istringstream lines(Form("options"));
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch match;
+      if (std::regex_search(line, match, object)) current = match[1];
+      else if (std::regex_search(line, match, number)) values[current][match[1]] = std::stoi(match[2]);
+    }
+    // Lists and memos scroll inside a frame: the part a screen reader works with lies within it.
+    const std::vector<std::string> framed = {"memNotes", "lbLanguages", "clbExtras", "tvStyle"};
+    for (const auto& [id, box] : values) {
+      if (id == "Options" || !box.count("Width")) continue;
+      SCOPED_TRACE(id);
+      atspi::Rect shown = app_->Find(id).Extents();
+      const int frame = std::count(framed.begin(), framed.end(), id) ? 2 : 0;
+      EXPECT_NEAR(shown.x, box.at("Left") + frame / 2.0, frame / 2.0);
+      EXPECT_NEAR(shown.y, box.at("Top") + frame / 2.0, frame / 2.0);
+      EXPECT_NEAR(shown.width, box.at("Width") - frame, frame);
+      EXPECT_NEAR(shown.height, box.at("Height") - frame, frame);
+    }
   }
   // Waits for the page whose caption starts so (the wizard adds its own name), and answers
   // its control of that id.
@@ -85,6 +111,7 @@ class WizardWindow : public ::testing::Test {
   TempDir root_, prefix_;
   // Support files beside the dialogs: pages, texts.
   std::vector<std::pair<std::string, std::string>> extra_resources_;
+  std::map<std::string, std::string> extra_environment_;
   std::unique_ptr<SetupFolder> setup_;
   std::unique_ptr<RunningProgram> program_;
   std::unique_ptr<AccessibleApp> app_;
@@ -232,22 +259,8 @@ TEST_F(WizardWindow, AProgressDialogFollowsARealInstallation) {
 TEST_F(WizardWindow, ControlsTakeTheirDesignedPlaceSizeAndTabOrder) {
   Start({{"Display Dialog", {"options", "R", "TRUE", "", "", ""}}}, {"options"});
   On("Options", "btnNext");
-  struct Designed {
-    const char* id;
-    int left, top, width, height;
-  };
-  // From options.dfm.
-  std::vector<Designed> designed;
-  const std::string form = Form("options");
-  std::regex object(R"(object (\w+): \w+)"), number(R"((Left|Top|Width|Height) = (\d+))");
-  std::string current;
-  std::map<std::string, std::map<std::string, int>> values;
-  std::istringstream lines(form);
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (std::regex_search(line, match, object)) current = match[1];
-    else if (std::regex_search(line, match, number)) values[current][match[1]] = std::stoi(match[2]);
-  }
+  ExpectDesignedGeometry();
+
   // Tab follows the designed order, not the places: Next (11) comes before Back (12).
   constexpr unsigned kTab = 0xff09;
   // A click: a display without a window manager gives the keyboard to the window under the pointer.
@@ -257,19 +270,15 @@ TEST_F(WizardWindow, ControlsTakeTheirDesignedPlaceSizeAndTabOrder) {
   WaitUntil([&] { return app_->Find("btnNext").Focused(); }, atspi::kDefaultTimeout, "Tab to reach Next");
   atspi::PressKey(kTab);
   WaitUntil([&] { return app_->Find("btnBack").Focused(); }, atspi::kDefaultTimeout, "Tab to reach Back");
+}
 
-  // Lists and memos scroll inside a frame: the part a screen reader works with lies within it.
-  const std::vector<std::string> framed = {"memNotes", "lbLanguages", "clbExtras", "tvStyle"};
-  for (const auto& [id, box] : values) {
-    if (id == "Options" || !box.count("Width")) continue;
-    SCOPED_TRACE(id);
-    atspi::Rect shown = app_->Find(id).Extents();
-    const int frame = std::count(framed.begin(), framed.end(), id) ? 2 : 0;
-    EXPECT_NEAR(shown.x, box.at("Left") + frame / 2.0, frame / 2.0);
-    EXPECT_NEAR(shown.y, box.at("Top") + frame / 2.0, frame / 2.0);
-    EXPECT_NEAR(shown.width, box.at("Width") - frame, frame);
-    EXPECT_NEAR(shown.height, box.at("Height") - frame, frame);
-  }
+// On a screen of twice the density everything is drawn twice as large: in the window's own
+// units the layout is the designed one.
+TEST_F(WizardWindow, TwiceTheScaleKeepsTheDesignedLayout) {
+  extra_environment_ = {{"GDK_SCALE", "2"}};
+  Start({{"Display Dialog", {"options", "R", "TRUE", "", "", ""}}}, {"options"});
+  On("Options", "btnNext");
+  ExpectDesignedGeometry();
 }
 
 }  // namespace
