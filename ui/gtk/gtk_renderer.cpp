@@ -70,12 +70,14 @@ platform::ScreenSize GtkRenderer::Screen() const {
 
 bool GtkRenderer::HandleMessage(std::chrono::milliseconds wait) {
   if (g_main_context_pending(nullptr) || wait.count() <= 0) return g_main_context_iteration(nullptr, FALSE);
-  // Wakes the wait when it is up; a Wake or any event ends it sooner.
-  guint timer = g_timeout_add(static_cast<guint>(wait.count()), [](gpointer) -> gboolean { return G_SOURCE_REMOVE; },
-                              nullptr);
+  // Wakes the wait when it is up; a Wake or any event ends it sooner. Held, so that it can be
+  // destroyed whether or not it fired.
+  GSource* timer = g_timeout_source_new(static_cast<guint>(wait.count()));
+  g_source_set_callback(timer, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+  g_source_attach(timer, nullptr);
   const bool handled = g_main_context_iteration(nullptr, TRUE);
-  GSource* left = g_main_context_find_source_by_id(nullptr, timer);
-  if (left) g_source_destroy(left);
+  g_source_destroy(timer);
+  g_source_unref(timer);
   return handled;
 }
 
