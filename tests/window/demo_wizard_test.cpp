@@ -1,8 +1,8 @@
 // The demo setup's wizard in real windows, walked to the end: Escape asks whether to cancel,
-// the licence must be accepted before Next works, the folder browser opens where the target
-// is, the product is installed, the finish page closes the setup. With
-// QUILLSET_SCREENSHOTS set to a folder, a picture of every page is saved there (the pictures of
-// the documentation are made this way).
+// the window menu offers the About box, the licence must be accepted before Next works, the
+// folder browser opens where the target is, the product is installed, the finish page closes
+// the setup. With QUILLSET_SCREENSHOTS set to a folder, a picture of every page is saved there
+// (the pictures of the documentation are made this way).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,6 +77,12 @@ TEST_F(DemoWizard, WalksToTheEndAndInstalls) {
   constexpr unsigned kEscape = 0xff1b;
   atspi::PressKey(kEscape);
   app_->FindByName("push button", "No").Click();
+  // The window menu's About item tells what drew the wizard.
+  app_->Find("lblWelcome").MouseClick(3);
+  app_->FindByName("menu item", "About Quillset Wizard...").Click();
+  Element about = app_->Window("Quillset Wizard");
+  EXPECT_TRUE(about.Showing());
+  app_->FindByName("push button", "OK").Click();
   app_->Find("btnNext").Click();
 
   Page("License Agreement", "2-license");

@@ -6,6 +6,7 @@
 
 #include "ui/gtk/design_units.h"
 #include "ui/gtk/designed_area.h"
+#include "ui/gtk/popup_menu.h"
 
 namespace quillset::ui::gtk {
 
@@ -20,6 +21,13 @@ FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& i
                    this);
   g_signal_connect(window_, "key-press-event", SignalHandler([](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
                      return static_cast<FormWindow*>(self)->KeyPressed(event);
+                   }),
+                   this);
+  // The window menu: a right click where no control takes it.
+  g_signal_connect(window_, "button-press-event", SignalHandler([](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+                     if (event->type != GDK_BUTTON_PRESS || event->button != 3) return FALSE;
+                     static_cast<FormWindow*>(self)->ShowWindowMenu();
+                     return TRUE;
                    }),
                    this);
   g_signal_connect(window_, "configure-event", SignalHandler([](GtkWidget* widget, GdkEventConfigure*, gpointer self) -> gboolean {
@@ -180,8 +188,21 @@ void FormWindow::Freeze(bool frozen) {
   else gdk_window_thaw_updates(surface);
 }
 
+void FormWindow::ShowWindowMenu() {
+  if (!context_) return;
+  // The item the engine adds to the system menu of its windows; this toolkit has no access to
+  // the window manager's menu, so the window offers its own.
+  if (RunPopupMenu(GTK_WINDOW(window_), {"About Quillset Wizard..."}, std::nullopt) == 0)
+    context_->Defer([this] { input_.AboutRequested(); });
+}
+
 bool FormWindow::KeyPressed(const GdkEventKey* event) {
   if (!context_) return false;
+  // Alt+Space opens the window menu, as on the system the dialogs were designed for.
+  if (event->keyval == GDK_KEY_space && (event->state & GDK_MOD1_MASK)) {
+    ShowWindowMenu();
+    return true;
+  }
   const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
   const bool escape = event->keyval == GDK_KEY_Escape;
   if (!enter && !escape) return false;

@@ -39,6 +39,8 @@ class FormWindow final : public platform::Window {
   void SyncForm(std::string_view property);
   // Enter clicks the default button, Escape the cancel button, as the system's dialogs do.
   bool KeyPressed(const GdkEventKey* event);
+  // The window menu with the "About" item, at the mouse pointer.
+  void ShowWindowMenu();
   ControlWidget* Find(std::string_view name) const;
 
   const platform::ControlView& form_;

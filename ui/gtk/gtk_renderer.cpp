@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "ui/gtk/design_units.h"
 #include "ui/gtk/form_window.h"
+#include "ui/gtk/popup_menu.h"
 #include "ui/gtk/stylesheet.h"
 
 namespace quillset::ui::gtk {
@@ -145,50 +146,7 @@ int GtkRenderer::MessageBoxHere(platform::Window* owner, const std::string& capt
 
 std::optional<size_t> GtkRenderer::PopupMenu(platform::Window* owner, const std::vector<std::string>& items,
                                              std::optional<std::pair<int, int>> at) {
-  GtkWidget* menu = gtk_menu_new();
-  std::optional<size_t> chosen;
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  struct Choice {
-    std::optional<size_t>* chosen;
-    size_t index;
-  };
-  std::vector<std::unique_ptr<Choice>> choices;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i] == "-") {
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-      continue;
-    }
-    GtkWidget* item = gtk_menu_item_new_with_mnemonic(MnemonicLabel(items[i]).c_str());
-    choices.push_back(std::make_unique<Choice>(Choice{&chosen, i}));
-    g_signal_connect(item, "activate", SignalHandler([](GtkMenuItem*, gpointer data) {
-                       auto* choice = static_cast<Choice*>(data);
-                       *choice->chosen = choice->index;
-                     }),
-                     choices.back().get());
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-  }
-  gtk_widget_show_all(menu);
-  g_signal_connect(menu, "deactivate", SignalHandler([](GtkMenuShell*, gpointer loop) {
-                     // The chosen item's activate comes after the menu closes.
-                     g_idle_add([](gpointer l) -> gboolean {
-                       g_main_loop_quit(static_cast<GMainLoop*>(l));
-                       return G_SOURCE_REMOVE;
-                     }, loop);
-                   }),
-                   loop);
-  GtkWindow* parent = OwnerOf(owner);
-  if (parent) gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(parent), nullptr);
-  if (at && parent) {
-    GdkRectangle point{at->first, at->second, 1, 1};
-    gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(GTK_WIDGET(parent)), &point, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, nullptr);
-  } else {
-    gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
-  }
-  if (gtk_widget_get_visible(menu)) g_main_loop_run(loop);
-  g_main_loop_unref(loop);
-  gtk_widget_destroy(menu);
-  return chosen;
+  return RunPopupMenu(OwnerOf(owner), items, at);
 }
 
 std::optional<std::string> GtkRenderer::BrowseForFolder(platform::Window* owner, const std::string& title,

@@ -237,14 +237,14 @@ void Element::DoAction(const std::string& name) {
   throw std::runtime_error(Describe() + " has no action '" + name + "'; its actions: " + Join(names));
 }
 
-void Element::MouseClick() {
+void Element::MouseClick(int button) {
   auto component = Require(atspi_accessible_get_component_iface(accessible_), *this, "component");
   GError* error = nullptr;
   AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
   ThrowIf(error, "locating on the screen", *this);
   long x = rect->x + rect->width / 2, y = rect->y + rect->height / 2;
   g_free(rect);
-  atspi_generate_mouse_event(x, y, "b1c", &error);
+  atspi_generate_mouse_event(x, y, ("b" + std::to_string(button) + "c").c_str(), &error);
   ThrowIf(error, "clicking with the mouse on", *this);
 }
 

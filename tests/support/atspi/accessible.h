@@ -68,7 +68,7 @@ class Element {
   // A real left click at the element's centre, through the display server: for what no action
   // reaches. A GTK tree's cells only activate their row whatever action is asked of them, so a
   // check box in a tree row toggles only this way.
-  void MouseClick();
+  void MouseClick(int button = 1);
 
   std::string Text() const;
   void SetText(const std::string& text);
