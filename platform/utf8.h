@@ -1,6 +1,8 @@
-// UTF-8 bytes of a code point: the one encoder the text conversions share.
+// UTF-8 bytes of a code point: the one encoder the text conversions share; and the code point
+// of a Windows-1252 byte, for texts written in that code page (pages, rich text).
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace quillset::platform {
@@ -21,6 +23,16 @@ inline void AppendUtf8(std::string& out, char32_t code) {
     out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
+}
+
+// The bytes 0x80 to 0x9F; the five that Windows-1252 leaves undefined keep their own code, as
+// the system's conversion does. The other bytes are Latin-1.
+inline char32_t FromWindows1252(unsigned char byte) {
+  static constexpr std::array<char16_t, 32> kHigh = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
 }
 
 }  // namespace quillset::platform

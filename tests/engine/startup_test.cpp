@@ -46,16 +46,11 @@ class WatchedFiles : public testing::ForwardingFileSystem {
   }
 };
 
-// zep.lib maps the Windows paths it is given through the prefix of the process environment,
-// as in a real engine process.
-struct PrefixEnvironment {
-  explicit PrefixEnvironment(const std::string& prefix) { setenv("QUILLSET_PREFIX", prefix.c_str(), 1); }
-  ~PrefixEnvironment() { unsetenv("QUILLSET_PREFIX"); }
-};
-
 struct Harness {
   TempDir root, prefix;
-  PrefixEnvironment environment{prefix.path()};
+  // zep.lib maps the Windows paths it is given through the prefix of the process environment,
+  // as in a real engine process.
+  testing::HostVariable environment{"QUILLSET_PREFIX", prefix.path()};
   std::unique_ptr<platform::posix::PosixPlatform> host =
       platform::posix::CreatePosixPlatform({prefix.path(), {"/usr/bin/test"}});
   platform::Platform& real = host->platform();

@@ -22,6 +22,18 @@
 namespace quillset::interp {
 namespace {
 
+constexpr const char* kSupport = "C:\\Support\\";
+
+// The support folder with the progress dialog of the test forms; the progress protocol's
+// variables defined, as start-up defines them.
+void PrepareProgressDialog(engine::Engine& e) {
+  e.platform.files.CreateDirectories(kSupport);
+  platform::WriteWholeFile(e.platform.files, std::string(kSupport) + "progress.dfm",
+                           testing::ReadFile(testing::SourcePath("tests/ui/forms/progress.dfm")));
+  e.startup.support_folder = kSupport;
+  e.progress.DefineReservedVariables();
+}
+
 // The user looks at the dialog again a moment later.
 void WatchOn(testing::HeadlessRenderer& renderer, const testing::HeadlessRenderer::Action& action) {
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -32,19 +44,14 @@ TEST(ProgressDialog, FollowsAPluginAtWorkAndStopsItOnceCancelIsConfirmed) {
   testing::HeadlessRenderer renderer;
   testing::EngineFixture fixture(&renderer);
   engine::Engine& e = fixture.engine;
-  const std::string support = "C:\\Support\\";
-  e.platform.files.CreateDirectories(support);
-  platform::WriteWholeFile(e.platform.files, support + "progress.dfm",
-                           testing::ReadFile(testing::SourcePath("tests/ui/forms/progress.dfm")));
-  e.startup.support_folder = support;
-  e.progress.DefineReservedVariables();
+  PrepareProgressDialog(e);
   e.variables.SetVariable("PROGRESS", "0", "test");  // predefined in every run
   fixture.Load(testing::ScriptOf({{"Display Dialog", {"progress", "R", "FALSE", "", "", ""}},
                                   {"Long Work", {"pace:60", "sample_plugin.dll"}},
                                   {"Hide Dialog", {}}},
                                  "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5C}", {"Long Work"}));
-  e.dialogs.InitDialogs(support);
-  e.dialogs.RegisterDialog("0", support + "progress.dfm");
+  e.dialogs.InitDialogs(kSupport);
+  e.dialogs.RegisterDialog("0", std::string(kSupport) + "progress.dfm");
 
   // The user watches the plug-in's steps, thinks better of a first Cancel, then confirms a
   // second one once a later step is shown.
@@ -109,12 +116,6 @@ class HurriedClock : public testing::ForwardingSystem {
   std::atomic<uint64_t> looks_{0};
 };
 
-// zep.lib maps drive C: by the prefix of the process environment, as in a setup.
-struct PrefixEnvironment {
-  explicit PrefixEnvironment(const std::string& prefix) { setenv("QUILLSET_PREFIX", prefix.c_str(), 1); }
-  ~PrefixEnvironment() { unsetenv("QUILLSET_PREFIX"); }
-};
-
 bool IsExtractionText(const std::string& text) { return text.ends_with("% complete"); }
 
 TEST(ProgressDialog, FollowsARealExtractionAndARealInstallation) {
@@ -124,7 +125,8 @@ TEST(ProgressDialog, FollowsARealExtractionAndARealInstallation) {
   testing::EngineFixture fixture(&renderer, [](platform::System& host) {
     return std::make_unique<HurriedClock>(host);
   });
-  PrefixEnvironment environment(fixture.prefix.path());
+  // zep.lib maps drive C: by the prefix of the process environment, as in a setup.
+  testing::HostVariable environment("QUILLSET_PREFIX", fixture.prefix.path());
   engine::Engine& e = fixture.engine;
 
   // Sixteen parts of incompressible data, stored: the extraction lasts several pumps.
@@ -144,12 +146,7 @@ TEST(ProgressDialog, FollowsARealExtractionAndARealInstallation) {
   fs::create_directories(fixture.DriveC("setup/data"));
   fs::copy_file(package, fixture.DriveC("setup/data/followed.msi"));
 
-  const std::string support = "C:\\Support\\";
-  e.platform.files.CreateDirectories(support);
-  platform::WriteWholeFile(e.platform.files, support + "progress.dfm",
-                           testing::ReadFile(testing::SourcePath("tests/ui/forms/progress.dfm")));
-  e.startup.support_folder = support;
-  e.progress.DefineReservedVariables();
+  PrepareProgressDialog(e);
   for (auto [name, value] :
        {std::pair{"PROGRESS", "0"}, {"MSIFILE", "C:\\setup\\data\\followed.msi"}, {"TITLE", "Followed"},
         {"PRODUCTCODE", product}, {"TARGETDIR", "C:\\Apps\\Followed\\"}, {"TEMPDIR", "C:\\tmp\\"},
@@ -159,13 +156,13 @@ TEST(ProgressDialog, FollowsARealExtractionAndARealInstallation) {
                                   {"Extract 7Zip Archive", {"C:\\media.7z", "C:\\Unpacked", "OUT", "", "TRUE", "TRUE"}},
                                   {"Apply Changes", {"Progress", "RESULT", "TRUE", "FALSE"}},
                                   {"Hide Dialog", {}}}));
-  e.dialogs.InitDialogs(support);
-  e.dialogs.RegisterDialog("0", support + "progress.dfm");
+  e.dialogs.InitDialogs(kSupport);
+  e.dialogs.RegisterDialog("0", std::string(kSupport) + "progress.dfm");
 
   std::string data_folder = "C:\\setup\\data\\";
   commands::InstallerCommandContext installer;
   installer.data_folder = &data_folder;
-  installer.support_folder = support;
+  installer.support_folder = kSupport;
   installer.changes_applied = [](bool, bool) {};
   commands::EngineServices services = e.Services();
   services.installer = &installer;

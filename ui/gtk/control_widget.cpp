@@ -6,6 +6,7 @@
 #include "platform/text_case.h"
 #include "ui/gtk/control_kinds.h"
 #include "ui/gtk/design_units.h"
+#include "ui/gtk/virtual_keys.h"
 
 namespace quillset::ui::gtk {
 
@@ -58,6 +59,24 @@ void ControlWidget::SetWidgets(GtkWidget* outer, GtkWidget* inner) {
                      return FALSE;
                    }),
                    this);
+}
+
+void ControlWidget::ForwardKeys(GtkWidget* widget) {
+  g_signal_connect(widget, "key-release-event", SignalHandler([](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+                     auto* control = static_cast<ControlWidget*>(self);
+                     const int key = VirtualKey(event->keyval);
+                     if (key) control->window_.Defer([control, key] { control->window_.input().KeyUp(control->view_, key); });
+                     return FALSE;
+                   }),
+                   this);
+}
+
+GtkWidget* InScrolledFrame(GtkWidget* content) {
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_container_add(GTK_CONTAINER(scrolled), content);
+  return scrolled;
 }
 
 void ControlWidget::SetAccessibleName(const std::string& name) {

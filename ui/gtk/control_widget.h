@@ -98,6 +98,8 @@ class ControlWidget {
   // Forwards the button's clicks to the model as clicks of this control; resync names the
   // property to mirror again afterwards (the toolkit toggled a check box the model may keep).
   void ForwardClicks(GtkWidget* button, std::string_view resync);
+  // Forwards the keys released in the widget that have a virtual-key code, from the main loop.
+  void ForwardKeys(GtkWidget* widget);
   // The accessible name when it is not the caption's.
   void SetAccessibleName(const std::string& name);
 
@@ -113,6 +115,9 @@ class ControlWidget {
   GtkCssProvider* css_ = nullptr;
   std::string_view click_resync_;
 };
+
+// The content in a sunken frame that scrolls it when it is larger: lists, trees, memos.
+GtkWidget* InScrolledFrame(GtkWidget* content);
 
 std::unique_ptr<ControlWidget> CreateControlWidget(const platform::ControlView& view, WindowContext& window);
 

@@ -77,10 +77,7 @@ class FolderControl final : public ControlWidget {
       gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(list), FALSE);
       gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(list), -1, "", gtk_cell_renderer_text_new(), "text", 0,
                                                   nullptr);
-      GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-      gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
-      gtk_container_add(GTK_CONTAINER(scrolled), list);
-      SetWidgets(scrolled, list);
+      SetWidgets(InScrolledFrame(list), list);
       // A folder opens on activation (double click, Enter), as in the system's folder lists; a
       // file is chosen by selecting it.
       g_signal_connect(list, "row-activated", SignalHandler([](GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointer self) {

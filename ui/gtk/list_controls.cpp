@@ -3,29 +3,11 @@
 
 #include "ui/gtk/control_kinds.h"
 #include "ui/gtk/design_units.h"
-#include "ui/gtk/virtual_keys.h"
 
 namespace quillset::ui::gtk {
 namespace {
 
 enum ListColumn { kListText, kListChecked, kListColumns };
-
-void ForwardKeys(ControlWidget& control, GtkWidget* widget, WindowContext& window) {
-  struct Link {
-    ControlWidget* control;
-    WindowContext* window;
-  };
-  g_signal_connect_data(
-      widget, "key-release-event", SignalHandler([](GtkWidget*, GdkEventKey* event, gpointer data) -> gboolean {
-        auto* link = static_cast<Link*>(data);
-        const int key = VirtualKey(event->keyval);
-        ControlWidget* control = link->control;
-        WindowContext* window = link->window;
-        if (key) window->Defer([window, control, key] { window->input().KeyUp(control->view(), key); });
-        return FALSE;
-      }),
-      new Link{&control, &window}, [](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags(0));
-}
 
 // List boxes and check lists: a tree view of one level in a scrolled window.
 class ListBox final : public ControlWidget {
@@ -52,11 +34,7 @@ class ListBox final : public ControlWidget {
     }
     gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(list), -1, "", gtk_cell_renderer_text_new(), "text",
                                                 kListText, nullptr);
-    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
-    gtk_container_add(GTK_CONTAINER(scrolled), list);
-    SetWidgets(scrolled, list);
+    SetWidgets(InScrolledFrame(list), list);
     g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), "changed",
                      SignalHandler([](GtkTreeSelection* selection, gpointer self) {
                        auto* box = static_cast<ListBox*>(self);
@@ -69,7 +47,7 @@ class ListBox final : public ControlWidget {
                        box->window().Defer([box, rows] { box->window().input().SelectItems(box->view(), rows); });
                      }),
                      this);
-    ForwardKeys(*this, list, window);
+    ForwardKeys(list);
   }
   ~ListBox() override { g_object_unref(store_); }
 
@@ -120,7 +98,7 @@ class ComboBox final : public ControlWidget {
                        }
                      }),
                      this);
-    ForwardKeys(*this, combo, window);
+    ForwardKeys(combo);
   }
 
   void SyncContent() override {
@@ -186,11 +164,7 @@ class TreeView final : public ControlWidget {
                        });
                      }),
                      this);
-    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
-    gtk_container_add(GTK_CONTAINER(scrolled), tree);
-    SetWidgets(scrolled, tree);
+    SetWidgets(InScrolledFrame(tree), tree);
     g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed",
                      SignalHandler([](GtkTreeSelection* selection, gpointer self) {
                        auto* tree = static_cast<TreeView*>(self);
@@ -204,7 +178,7 @@ class TreeView final : public ControlWidget {
                        tree->window().Defer([tree, node] { tree->window().input().SelectNode(tree->view(), node); });
                      }),
                      this);
-    ForwardKeys(*this, tree, window);
+    ForwardKeys(tree);
   }
   ~TreeView() override { g_object_unref(store_); }
 

@@ -4,7 +4,6 @@
 #include "ui/gtk/control_kinds.h"
 #include "ui/gtk/design_units.h"
 #include "ui/gtk/rich_text.h"
-#include "ui/gtk/virtual_keys.h"
 
 namespace quillset::ui::gtk {
 namespace {
@@ -78,8 +77,6 @@ class Label final : public ControlWidget {
   GtkWidget* label_;
 };
 
-int VirtualKeyOf(const GdkEventKey* event) { return VirtualKey(event->keyval); }
-
 class Edit final : public ControlWidget {
  public:
   Edit(View view, WindowContext& window) : ControlWidget(view, window) {
@@ -93,15 +90,7 @@ class Edit final : public ControlWidget {
                        edit->window().input().EditText(edit->view(), gtk_entry_get_text(GTK_ENTRY(editable)));
                      }),
                      this);
-    g_signal_connect(entry, "key-release-event", SignalHandler([](GtkWidget*, GdkEventKey* event, gpointer self) {
-                       auto* edit = static_cast<Edit*>(self);
-                       const int key = VirtualKeyOf(event);
-                       WindowContext& w = edit->window();
-                       const platform::ControlView& v = edit->view();
-                       if (key) w.Defer([&w, &v, key] { w.input().KeyUp(v, key); });
-                       return FALSE;
-                     }),
-                     this);
+    ForwardKeys(entry);
   }
 
  protected:
@@ -127,10 +116,8 @@ class Edit final : public ControlWidget {
 class Memo final : public ControlWidget {
  public:
   Memo(View view, WindowContext& window) : ControlWidget(view, window) {
-    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     text_ = gtk_text_view_new();
-    gtk_container_add(GTK_CONTAINER(scrolled), text_);
-    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
+    GtkWidget* scrolled = InScrolledFrame(text_);
     SetWidgets(scrolled, text_);
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_));
     g_signal_connect(buffer, "changed", SignalHandler([](GtkTextBuffer* buffer, gpointer self) {

@@ -1,6 +1,5 @@
 #include "ui/gtk/html/page_source.h"
 
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -19,16 +18,6 @@ constexpr int kMaxNesting = 512;
 // time in proportion to them.
 constexpr size_t kMaxTags = 200'000;
 constexpr size_t kMaxWords = 200'000;
-
-// 0x80..0x9F of Windows-1252; the five unassigned bytes keep their value, as Windows maps them.
-constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t Windows1252(unsigned char byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
-}
 
 // The length of the valid UTF-8 sequence at the start of text (overlong forms, surrogates and
 // code points above U+10FFFF are invalid), or 0.
@@ -116,7 +105,7 @@ std::string DecodePage(std::string_view bytes) {
       i += length;
       continue;
     } else {
-      platform::AppendUtf8(text, Windows1252(byte));
+      platform::AppendUtf8(text, platform::FromWindows1252(byte));
     }
     ++i;
   }

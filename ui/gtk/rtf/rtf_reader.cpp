@@ -1,10 +1,11 @@
 #include "ui/gtk/rtf/rtf_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <map>
 #include <unordered_map>
+
+#include "platform/utf8.h"
 
 namespace quillset::ui::gtk::rtf {
 namespace {
@@ -124,35 +125,6 @@ const std::unordered_map<std::string_view, WordHandler>& WordHandlers() {
   return handlers;
 }
 
-// Windows-1252: the bytes 0x80 to 0x9F; the five it leaves undefined keep their own code, as
-// the system's conversion does. The other bytes are Latin-1.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t FromCp1252(unsigned char byte) {
-  return byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte;
-}
-
-void AppendUtf8(char32_t code_point, std::string& out) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
-
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -243,7 +215,7 @@ class Reader {
         if (digit < 0) break;
         value = value * 16 + digit;
       }
-      if (!SkipFallback() && digits > 0) EmitCodePoint(FromCp1252(static_cast<unsigned char>(value)));
+      if (!SkipFallback() && digits > 0) EmitCodePoint(platform::FromWindows1252(static_cast<unsigned char>(value)));
       return;
     }
     if (SkipFallback()) return;
@@ -398,7 +370,7 @@ class Reader {
       color_entry_ = 0;
       color_entry_set_ = false;
     } else {
-      EmitCodePoint(FromCp1252(static_cast<unsigned char>(byte)));
+      EmitCodePoint(platform::FromWindows1252(static_cast<unsigned char>(byte)));
     }
   }
 
@@ -418,7 +390,7 @@ class Reader {
     // The text view cannot hold NUL, and other control characters show as boxes.
     if (code_point < 0x20 && code_point != '\t' && code_point != '\n') return;
     std::string utf8;
-    AppendUtf8(code_point, utf8);
+    platform::AppendUtf8(utf8, code_point);
     Append(utf8);
   }
 
@@ -426,7 +398,7 @@ class Reader {
     if (high_surrogate_ == 0) return;
     high_surrogate_ = 0;
     std::string utf8;
-    AppendUtf8(kReplacement, utf8);
+    platform::AppendUtf8(utf8, kReplacement);
     Append(utf8);
   }
 
