@@ -12,6 +12,7 @@
 
 #include "commands/component_model.h"
 #include "commands/random.h"
+#include "commands/system_state.h"
 #include "media/seven_zip_wrap.h"
 #include "platform/platform.h"
 #include "script/loaded_script.h"
@@ -82,6 +83,8 @@ struct EngineServices {
   // The components, kept for the whole process.
   ComponentModel& components;
   ScriptRecords& records;
+  // The system statements' state: the registry view, the open text file, the tray.
+  SystemCommandState& system_state;
   // The product identity "Transform Instance" renews; null in runs without an installer package.
   msi::InstanceContext* instance = nullptr;
   // What the installer statements need from the engine; null where a run has no installer.

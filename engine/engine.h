@@ -94,6 +94,8 @@ class Engine {
   commands::RandomGenerator random;
   msi::RandomGuidSource guids;  // a new instance's codes and component identifiers
   commands::CommandTable commands;
+  // What the system statements keep between statements.
+  commands::SystemCommandState system_state;
   // What the installer statements reach of the engine; its progress state lives for the process.
   commands::InstallerCommandContext installer;
   // The designed dialogs, loaded at start-up and kept for the run.

@@ -7,6 +7,7 @@
 #include "engine/engine_cache.h"
 #include "engine/predefined_variables.h"
 #include "engine/support_folder.h"
+#include "commands/architecture.h"
 #include "commands/archive_commands.h"
 #include "commands/component_commands.h"
 #include "commands/instance_commands.h"
@@ -423,6 +424,7 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
   commands::RegisterInstanceCommands(commands);
   commands::RegisterInstallerCommands(commands);
   commands::RegisterDialogCommands(commands);
+  commands::RegisterArchitectureCommands(commands);
 }
 
 commands::EngineServices Engine::Services() {
@@ -437,6 +439,7 @@ commands::EngineServices Engine::Services() {
           .archives = archives,
           .components = components,
           .records = run.records,
+          .system_state = system_state,
           .instance = &instance,
           .installer = &installer,
           .dialogs = &dialogs};

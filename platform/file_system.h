@@ -88,6 +88,13 @@ class FileSystem {
   // three characters of the prefix, a hexadecimal number and ".tmp". Answers its full path, or
   // empty when no file could be made or the path would not fit in 260 bytes.
   virtual std::string CreateTempFile(const std::string& folder, const std::string& prefix) = 0;
+
+  // The engine is a 32-bit program: on a 64-bit system the system folder's name leads it to the
+  // 32-bit system folder until the calling thread disables that redirection
+  // (Wow64DisableWow64FsRedirection). Disabling answers whether redirection was on; reverting
+  // with that answer restores the thread's earlier state.
+  virtual bool DisableRedirection() = 0;
+  virtual void RevertRedirection(bool was_on) = 0;
 };
 
 // Whole-file helpers over FileSystem::Open.

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/text_case.h"
+
 namespace quillset::platform::posix {
 
 namespace {
@@ -100,22 +102,57 @@ bool CopyContents(const std::string& from, const std::string& to, bool overwrite
   return fchmod(out, st.st_mode & 07777) == 0;
 }
 
+// Folders of system32 that a 32-bit program sees unredirected, as Windows exempts them.
+bool IsExemptFromRedirection(const std::vector<std::string>& components) {
+  if (components.size() < 3) return false;
+  const std::string& folder = components[2];
+  return EqualsIgnoreCase(folder, "catroot") || EqualsIgnoreCase(folder, "catroot2") ||
+         EqualsIgnoreCase(folder, "logfiles") || EqualsIgnoreCase(folder, "spool") ||
+         (EqualsIgnoreCase(folder, "drivers") && components.size() >= 4 && EqualsIgnoreCase(components[3], "etc"));
+}
+
 }  // namespace
 
+std::optional<std::string> PosixFileSystem::ToHost(const std::string& path) const {
+  if (!redirects_system_folder_) return paths_.ToHost(path);
+  {
+    std::lock_guard lock(redirection_mutex_);
+    if (unredirected_threads_.count(std::this_thread::get_id())) return paths_.ToHost(path);
+  }
+  std::optional<WindowsPath> resolved = paths_.Resolve(path);
+  if (!resolved) return std::nullopt;
+  std::vector<std::string>& parts = resolved->components;
+  if (resolved->drive == 'C' && parts.size() >= 2 && EqualsIgnoreCase(parts[0], "windows") &&
+      EqualsIgnoreCase(parts[1], "system32") && !IsExemptFromRedirection(parts)) {
+    parts[1] = "syswow64";
+  }
+  return paths_.ToHost(resolved->ToString());
+}
+
+bool PosixFileSystem::DisableRedirection() {
+  std::lock_guard lock(redirection_mutex_);
+  return unredirected_threads_.insert(std::this_thread::get_id()).second;
+}
+
+void PosixFileSystem::RevertRedirection(bool was_on) {
+  std::lock_guard lock(redirection_mutex_);
+  if (was_on) unredirected_threads_.erase(std::this_thread::get_id());
+}
+
 bool PosixFileSystem::FileExists(const std::string& path) {
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   struct stat st;
   return host && stat(host->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool PosixFileSystem::DirectoryExists(const std::string& path) {
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   struct stat st;
   return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool PosixFileSystem::CreateDirectories(const std::string& path) {
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   if (!host) return false;
   for (size_t slash = host->find('/', 1); slash != std::string::npos; slash = host->find('/', slash + 1))
     mkdir(host->substr(0, slash).c_str(), 0777);
@@ -125,25 +162,25 @@ bool PosixFileSystem::CreateDirectories(const std::string& path) {
 }
 
 bool PosixFileSystem::CreateDirectoryExclusive(const std::string& path) {
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   return host && mkdir(host->c_str(), 0777) == 0;  // atomic: EEXIST for every loser
 }
 
 bool PosixFileSystem::RemoveDirectory(const std::string& path) {
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   return host && rmdir(host->c_str()) == 0;
 }
 
 bool PosixFileSystem::DeleteFile(const std::string& path) {
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   struct stat st;
   if (!host || lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || IsReadOnly(st)) return false;
   return unlink(host->c_str()) == 0;
 }
 
 bool PosixFileSystem::CopyFile(const std::string& from, const std::string& to, bool overwrite) {
-  auto source = paths_.ToHost(from);
-  auto target = paths_.ToHost(to);
+  auto source = ToHost(from);
+  auto target = ToHost(to);
   if (!source || !target) return false;
   struct stat st;
   if (stat(target->c_str(), &st) == 0 && (!overwrite || S_ISDIR(st.st_mode) || IsReadOnly(st))) return false;
@@ -153,8 +190,8 @@ bool PosixFileSystem::CopyFile(const std::string& from, const std::string& to, b
 }
 
 bool PosixFileSystem::MoveFile(const std::string& from, const std::string& to) {
-  auto source = paths_.ToHost(from);
-  auto target = paths_.ToHost(to);
+  auto source = ToHost(from);
+  auto target = ToHost(to);
   if (!source || !target) return false;
   if (renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EINVAL) {
@@ -169,7 +206,7 @@ bool PosixFileSystem::MoveFile(const std::string& from, const std::string& to) {
 }
 
 std::optional<uint64_t> PosixFileSystem::FileSize(const std::string& path) {
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   struct stat st;
   if (!host || stat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   return static_cast<uint64_t>(st.st_size);
@@ -177,7 +214,7 @@ std::optional<uint64_t> PosixFileSystem::FileSize(const std::string& path) {
 
 std::vector<DirectoryEntry> PosixFileSystem::ListDirectory(const std::string& path) {
   std::vector<DirectoryEntry> entries;
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   if (!host) return entries;
   DIR* dir = opendir(host->c_str());
   if (!dir) return entries;
@@ -200,7 +237,7 @@ std::vector<DirectoryEntry> PosixFileSystem::ListDirectory(const std::string& pa
 }
 
 std::optional<uint32_t> PosixFileSystem::GetAttributes(const std::string& path) {
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   struct stat st;
   if (!host || stat(host->c_str(), &st) != 0) return std::nullopt;
   uint32_t attributes = StoredAttributes(*host);
@@ -210,7 +247,7 @@ std::optional<uint32_t> PosixFileSystem::GetAttributes(const std::string& path) 
 }
 
 bool PosixFileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   struct stat st;
   if (!host || stat(host->c_str(), &st) != 0) return false;
   uint32_t stored = attributes & kStoredBits;
@@ -227,7 +264,7 @@ bool PosixFileSystem::SetAttributes(const std::string& path, uint32_t attributes
 }
 
 std::unique_ptr<File> PosixFileSystem::Open(const std::string& path, OpenMode mode) {
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   if (!host) return nullptr;
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -277,7 +314,7 @@ std::string PosixFileSystem::FullPathName(const std::string& path) {
 
 std::string PosixFileSystem::LongPathName(const std::string& path) {
   auto resolved = paths_.Resolve(path);
-  auto host = paths_.ToHost(path);
+  auto host = ToHost(path);
   struct stat st;
   if (!resolved || !host || lstat(host->c_str(), &st) != 0) return "";
   // The on-disk spelling of every component, on the drive the caller named.
@@ -308,7 +345,7 @@ std::string PosixFileSystem::CreateTempFile(const std::string& folder, const std
     snprintf(number, sizeof number, "%X", (start + step) % 0xFFFF + 1);
     std::string path = base + number + ".tmp";
     if (path.size() >= 260) return "";
-    auto host = paths_.ToHost(path);
+    auto host = ToHost(path);
     if (!host) return "";
     // O_EXCL: of two processes picking the same number, one gets EEXIST and moves on.
     int fd = open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -3,6 +3,10 @@
 // without a posix meaning live in a user extended attribute.
 #pragma once
 
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "platform/file_system.h"
 #include "platform/posix/paths/path_map.h"
 
@@ -10,7 +14,10 @@ namespace quillset::platform::posix {
 
 class PosixFileSystem : public FileSystem {
  public:
-  explicit PosixFileSystem(const PathMap& paths) : paths_(paths) {}
+  // redirects_system_folder: the machine is a 64-bit Windows whose system32 folder a 32-bit
+  // program sees as its syswow64 folder.
+  explicit PosixFileSystem(const PathMap& paths, bool redirects_system_folder = false)
+      : paths_(paths), redirects_system_folder_(redirects_system_folder) {}
 
   bool FileExists(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
@@ -31,9 +38,17 @@ class PosixFileSystem : public FileSystem {
   std::string FullPathName(const std::string& path) override;
   std::string ShortPathName(const std::string& path) override;
   std::string CreateTempFile(const std::string& folder, const std::string& prefix) override;
+  bool DisableRedirection() override;
+  void RevertRedirection(bool was_on) override;
 
  private:
+  // The host path of a Windows path as the calling thread sees it.
+  std::optional<std::string> ToHost(const std::string& path) const;
+
   const PathMap& paths_;
+  const bool redirects_system_folder_;
+  mutable std::mutex redirection_mutex_;
+  std::set<std::thread::id> unredirected_threads_;
 };
 
 }  // namespace quillset::platform::posix

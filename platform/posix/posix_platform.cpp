@@ -72,14 +72,15 @@ class Implementation : public PosixPlatform {
       : layout_(MakeLayout(options.prefix)),
         paths_(layout_.prefix, CurrentFolder()),
         facts_(LoadFacts(layout_)),
-        files_(paths_),
+        files_(paths_, !layout_.prefix.empty() && facts_.is_64bit),
+        installer_files_(paths_),
         system_(layout_, paths_, facts_, options.argv),
         registry_(RegistryFiles()),
         dialogs_(std::cerr),
         libraries_(paths_),
         http_(paths_),
         processes_(paths_),
-        installer_(installer_service::CreatePosixInstaller(files_, registry_, system_, paths_, layout_.installer)),
+        installer_(installer_service::CreatePosixInstaller(installer_files_, registry_, system_, paths_, layout_.installer)),
         display_(paths_, system_),
         platform_{files_, system_, registry_, dialogs_, libraries_, http_, processes_, *installer_} {
     platform_.display = &display_;
@@ -119,6 +120,8 @@ class Implementation : public PosixPlatform {
   PathMap paths_;
   MachineFacts facts_;
   PosixFileSystem files_;
+  // The installer service is a native program of the machine: it sees every folder by its name.
+  PosixFileSystem installer_files_;
   PosixSystem system_;
   PosixRegistry registry_;
   PosixDialogs dialogs_;
