@@ -92,6 +92,11 @@ struct EngineServices {
   // The designed dialogs of the run.
   ui::DialogPool* dialogs = nullptr;
   WizardWalk wizard{};
+  // The command that starts this setup again as it was started: the setup program the command
+  // line names, or the engine, followed by the command line.
+  std::string restart_command{};
+  // Set by a statement after which the script ends at once (a restart of the computer).
+  bool script_ended = false;
 };
 
 class Statement {

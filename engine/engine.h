@@ -128,6 +128,8 @@ class Engine {
   void ShowError(const std::string& text);
   // What the statements reach of this engine, with the installer parts the run has connected.
   commands::EngineServices Services();
+  // The setup program and command line a restart of the computer resumes with.
+  std::string RestartCommand() const;
   // The text of message-table line n.
   const std::string& Message(size_t n) const { return messages.Get(n); }
 };

@@ -14,6 +14,7 @@
 #include "commands/installer_commands.h"
 #include "commands/installer_side_commands.h"
 #include "commands/string_commands.h"
+#include "commands/user_interaction_commands.h"
 #include "interp/statement_loop.h"
 #include "ui/startup_forms.h"
 #include "msi/package_edits.h"
@@ -425,6 +426,7 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
   commands::RegisterInstallerCommands(commands);
   commands::RegisterDialogCommands(commands);
   commands::RegisterArchitectureCommands(commands);
+  commands::RegisterUserInteractionCommands(commands);
 }
 
 commands::EngineServices Engine::Services() {
@@ -442,7 +444,14 @@ commands::EngineServices Engine::Services() {
           .system_state = system_state,
           .instance = &instance,
           .installer = &installer,
-          .dialogs = &dialogs};
+          .dialogs = &dialogs,
+          .restart_command = RestartCommand()};
+}
+
+std::string Engine::RestartCommand() const {
+  std::string command = command_line.media_path.empty() ? startup.engine_path : command_line.media_path;
+  if (!command_line.text.empty()) command += " " + command_line.text;
+  return command;
 }
 
 std::string Engine::WindowCaption() const {

@@ -206,6 +206,7 @@ void StatementLoop::Execute(size_t n) {
       else if (code == ui::kResultCancel) direction_ = 0;
     }
     services_.wizard = {};
+    if (services_.script_ended) ended_ = true;
   }
 }
 

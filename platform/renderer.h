@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,8 @@ class FormInput {
   virtual void Moved(int left, int top) = 0;
   // The user asks to close the window; answers whether it may close.
   virtual bool CloseRequested() = 0;
+  // The user minimized the window.
+  virtual void Minimized() = 0;
 };
 
 // The input of a window whose form reacts to nothing (the splash, the preparing window): every
@@ -102,6 +105,7 @@ class InertInput final : public FormInput {
   void AboutRequested() override {}
   void Moved(int, int) override {}
   bool CloseRequested() override { return false; }
+  void Minimized() override {}
 };
 
 // One form's window.
@@ -113,6 +117,8 @@ class Window {
   virtual void Recreate() = 0;
   virtual void Show() = 0;  // at the form's Left and Top
   virtual void Hide() = 0;
+  // Shows the window, out of its minimized state, on top of the others and with the focus.
+  virtual void Restore() = 0;
   virtual bool Visible() const = 0;
   virtual void PropertyChanged(const ControlView& control, std::string_view property) = 0;
   // Items, checks, selection or tree nodes of the control changed.
@@ -121,6 +127,8 @@ class Window {
   // While frozen the window does not redraw.
   virtual void Freeze(bool frozen) = 0;
 };
+
+enum class BalloonIcon { kNone, kInformation, kWarning, kError };
 
 struct ScreenSize {
   int width = 0;
@@ -153,6 +161,15 @@ class Renderer {
                                                      const std::string& start_folder) = 0;
   // Whether a Flash frame can play the movie of that Windows path.
   virtual bool CanPlayMovie(const std::string& path) = 0;
+  // The engine's icon in the desktop's notification area, with the hint shown over it; a
+  // click on it calls `activated` on the main thread. Showing a shown icon changes its hint.
+  // A desktop without a notification area shows nothing.
+  virtual void ShowTrayIcon(const std::string& hint, std::function<void()> activated) = 0;
+  virtual void HideTrayIcon() = 0;
+  // A notification from the engine's icon, shown for the timeout; a desktop without a
+  // notification service shows nothing.
+  virtual void ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon,
+                           std::chrono::milliseconds timeout) = 0;
 };
 
 // Connects an interactive run to the window system.

@@ -83,6 +83,10 @@ class System {
 
   // Text in the system's ANSI code page to UTF-16LE bytes (no byte-order mark).
   virtual std::string AnsiToUtf16Le(const std::string& text) = 0;
+
+  // Asks the system to restart the computer (ExitWindowsEx with EWX_REBOOT); false when it
+  // refuses. The restart itself comes later, as the system shuts programs down.
+  virtual bool RequestRestart() = 0;
 };
 
 }  // namespace quillset::platform

@@ -440,6 +440,12 @@ void DialogForm::Moved(int left, int top) {
   model_.root().SetInt("Top", top);
 }
 
-bool DialogForm::CloseRequested() { return closable; }
+// A refused close brings the wizard back, also out of the notification area.
+bool DialogForm::CloseRequested() {
+  if (!closable) pool_.RestoreWizard();
+  return closable;
+}
+
+void DialogForm::Minimized() { pool_.WindowMinimized(); }
 
 }  // namespace quillset::ui

@@ -86,6 +86,7 @@ class DialogForm final : public platform::FormInput {
   void RunMetaTimer(uint64_t now_ms);
   void Moved(int left, int top) override;
   bool CloseRequested() override;
+  void Minimized() override;
 
   // Runs the handler installed for the event, as the toolkit does after a change.
   void Fire(model::Control& control, model::Event event);

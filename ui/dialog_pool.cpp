@@ -148,7 +148,8 @@ void DialogPool::PrepareDialog(const std::string& key) {
 
 void DialogPool::ShowForm(DialogForm& form) {
   form.closable = false;
-  platform::Window* window = form.window();
+  // While the wizard is in the notification area the form waits there too.
+  platform::Window* window = minimized_to_tray_ ? nullptr : form.window();
   if (window) window->Show();
   form.NoteShown();
   if (shown_form_ && shown_form_ != &form) {
@@ -210,6 +211,38 @@ void DialogPool::DetachDialog(const std::string& key) {
   preparing = true;
   form->Detach();
   preparing = false;
+}
+
+void DialogPool::ShowTrayIcon(const std::string& hint) {
+  if (!services_.renderer || silent()) return;
+  services_.renderer->ShowTrayIcon(hint, [this] { RestoreWizard(); });
+  tray_icon_visible_ = true;
+}
+
+void DialogPool::HideTrayIcon() {
+  if (services_.renderer && tray_icon_visible_) services_.renderer->HideTrayIcon();
+  tray_icon_visible_ = false;
+}
+
+void DialogPool::ShowBalloon(const std::string& title, const std::string& text, platform::BalloonIcon icon,
+                             std::chrono::milliseconds timeout, const std::string& hint) {
+  if (!services_.renderer || silent()) return;
+  ShowTrayIcon(hint);
+  services_.renderer->ShowBalloon(title, text, icon, timeout);
+}
+
+void DialogPool::MinimizeToTray() {
+  if (shown_form_ && shown_form_->window()) shown_form_->window()->Hide();
+  minimized_to_tray_ = true;
+}
+
+void DialogPool::RestoreWizard() {
+  minimized_to_tray_ = false;
+  if (shown_form_ && shown_form_->window()) shown_form_->window()->Restore();
+}
+
+void DialogPool::WindowMinimized() {
+  if (tray_icon_visible_) MinimizeToTray();
 }
 
 void DialogPool::HideCurrentDialog() {

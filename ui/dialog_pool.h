@@ -9,6 +9,7 @@
 // the end of the run. Silent runs load the dialogs but prepare and show none.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,6 +55,23 @@ class DialogPool {
   // The folder browser owned by the current dialog's window, titled so; nullopt when the user
   // closed it without a choice, in a silent run, or without a renderer.
   std::optional<std::string> BrowseForFolder(const std::string& title);
+
+  // The engine's icon in the notification area, hinted with the text; nothing in silent runs or
+  // without a renderer. A click on it restores the wizard.
+  void ShowTrayIcon(const std::string& hint);
+  void HideTrayIcon();
+  bool tray_icon_visible() const { return tray_icon_visible_; }
+  // A notification from the engine's icon, which then shows with the hint; silent runs show none.
+  void ShowBalloon(const std::string& title, const std::string& text, platform::BalloonIcon icon,
+                   std::chrono::milliseconds timeout, const std::string& hint);
+  // Hides the wizard's window into the notification area: dialogs displayed meanwhile are only
+  // remembered, and shown when the wizard is restored.
+  void MinimizeToTray();
+  bool minimized_to_tray() const { return minimized_to_tray_; }
+  // Shows the wizard's window again, raised, restored and focused.
+  void RestoreWizard();
+  // The user minimized a dialog's window: with the tray icon shown, the wizard goes there.
+  void WindowMinimized();
 
   // Handles one window message or user action, and the timers that are due; with wait, waits
   // for one (at most until the next timer). Without a renderer only the timers run, and the
@@ -102,6 +120,8 @@ class DialogPool {
   int last_left_ = 0, last_top_ = 0, last_width_ = 0, last_height_ = 0;
   bool recenter_ = true;
   uint64_t next_progress_tick_ms_ = 0;
+  bool tray_icon_visible_ = false;
+  bool minimized_to_tray_ = false;
   int marquee_counter_ = 0;
 };
 

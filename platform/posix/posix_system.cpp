@@ -4,12 +4,14 @@
 
 #include <sched.h>
 #include <sys/stat.h>
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/posix/temp_folder.h"
@@ -117,6 +119,24 @@ uint64_t PosixSystem::TickCountMs() {
 void PosixSystem::SleepMs(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 std::string PosixSystem::AnsiToUtf16Le(const std::string& text) { return Utf8ToUtf16Le(text); }
+
+bool PosixSystem::RequestRestart() {
+  if (!layout_.prefix.empty()) {
+    std::ofstream requests(std::filesystem::path(layout_.prefix) / "restart-requests", std::ios::app);
+    requests << "restart\n";
+    return static_cast<bool>(requests.flush());
+  }
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+  if (!bus) return false;
+  // Reboot(interactive = false): refused unless the user may restart without being asked.
+  GVariant* answer = g_dbus_connection_call_sync(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                                 "org.freedesktop.login1.Manager", "Reboot", g_variant_new("(b)", FALSE),
+                                                 nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  g_object_unref(bus);
+  if (!answer) return false;
+  g_variant_unref(answer);
+  return true;
+}
 
 namespace {
 

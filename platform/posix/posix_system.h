@@ -38,6 +38,9 @@ class PosixSystem : public System {
   uint64_t TickCountMs() override;
   void SleepMs(uint32_t milliseconds) override;
   std::string AnsiToUtf16Le(const std::string& text) override;
+  // With a prefix the request is recorded in it ("restart-requests", one line per request) and
+  // nothing restarts; without one the system's login manager is asked over the system bus.
+  bool RequestRestart() override;
   std::string ShortDate() override;
   std::string LongTime() override;
 

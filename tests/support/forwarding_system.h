@@ -31,6 +31,7 @@ class ForwardingSystem : public platform::System {
   std::string AnsiToUtf16Le(const std::string& t) override { return real_.AnsiToUtf16Le(t); }
   std::string ShortDate() override { return real_.ShortDate(); }
   std::string LongTime() override { return real_.LongTime(); }
+  bool RequestRestart() override { return real_.RequestRestart(); }
 
  protected:
   platform::System& real_;

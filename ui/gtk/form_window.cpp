@@ -41,6 +41,14 @@ FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& i
                      return FALSE;
                    }),
                    this);
+  g_signal_connect(window_, "window-state-event", SignalHandler([](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
+                     auto* window = static_cast<FormWindow*>(self);
+                     const bool iconified = (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
+                                            (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED);
+                     if (iconified && window->context_) window->context_->Defer([window] { window->input_.Minimized(); });
+                     return FALSE;
+                   }),
+                   this);
   // The controls are built when the form is first recreated or shown: a form is recreated
   // before every showing, and start-up creates the windows of every dialog it loads.
 }
@@ -155,6 +163,12 @@ void FormWindow::Show() {
 }
 
 void FormWindow::Hide() { gtk_widget_hide(window_); }
+
+void FormWindow::Restore() {
+  Show();
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  gtk_window_present(GTK_WINDOW(window_));
+}
 
 bool FormWindow::Visible() const { return gtk_widget_get_visible(window_); }
 

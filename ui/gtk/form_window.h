@@ -27,6 +27,7 @@ class FormWindow final : public platform::Window {
   void Recreate() override;
   void Show() override;
   void Hide() override;
+  void Restore() override;
   bool Visible() const override;
   void PropertyChanged(const platform::ControlView& control, std::string_view property) override;
   void ContentChanged(const platform::ControlView& control) override;

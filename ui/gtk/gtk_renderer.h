@@ -8,6 +8,7 @@
 
 #include "platform/renderer.h"
 #include "platform/renderer_library.h"
+#include "ui/gtk/notification_area.h"
 
 namespace quillset::ui::gtk {
 
@@ -27,6 +28,14 @@ class GtkRenderer final : public platform::Renderer {
   std::optional<std::string> BrowseForFolder(platform::Window* owner, const std::string& title,
                                              const std::string& start_folder) override;
   bool CanPlayMovie(const std::string&) override { return false; }
+  void ShowTrayIcon(const std::string& hint, std::function<void()> activated) override {
+    notifications_.ShowIcon(hint, std::move(activated));
+  }
+  void HideTrayIcon() override { notifications_.HideIcon(); }
+  void ShowBalloon(const std::string& title, const std::string& text, platform::BalloonIcon icon,
+                   std::chrono::milliseconds timeout) override {
+    notifications_.Notify(title, text, icon, timeout);
+  }
 
  private:
   int MessageBoxHere(platform::Window* owner, const std::string& caption, const std::string& text, uint32_t style);
@@ -35,6 +44,7 @@ class GtkRenderer final : public platform::Renderer {
   std::thread::id main_thread_ = std::this_thread::get_id();
   uintptr_t last_handle_ = 0;
   GtkCssProvider* css_;
+  NotificationArea notifications_;
 };
 
 }  // namespace quillset::ui::gtk

@@ -41,6 +41,11 @@ void HeadlessWindow::Show() {
   renderer_.Shown(*this);
 }
 
+void HeadlessWindow::Restore() {
+  ++restores_;
+  Show();
+}
+
 void HeadlessWindow::PropertyChanged(const platform::ControlView& control, std::string_view property) {
   changes_.emplace_back(std::string(control.Name()), std::string(property));
   changed_values_.push_back(control.Property(property).value_or(""));
@@ -145,6 +150,28 @@ void HeadlessRenderer::MetaRefresh(std::string_view name, int delay_seconds, std
 }
 
 void HeadlessRenderer::About(uintptr_t window) { Target(window).input().AboutRequested(); }
+
+void HeadlessRenderer::Minimize(uintptr_t window) { Target(window).input().Minimized(); }
+
+void HeadlessRenderer::ClickTrayIcon() {
+  if (!tray_hint_) throw std::runtime_error("the notification icon is not shown");
+  tray_activated_();
+}
+
+void HeadlessRenderer::ShowTrayIcon(const std::string& hint, std::function<void()> activated) {
+  tray_hint_ = hint;
+  tray_activated_ = std::move(activated);
+}
+
+void HeadlessRenderer::HideTrayIcon() {
+  tray_hint_.reset();
+  tray_activated_ = nullptr;
+}
+
+void HeadlessRenderer::ShowBalloon(const std::string& title, const std::string& text, platform::BalloonIcon icon,
+                                   std::chrono::milliseconds timeout) {
+  balloons_.push_back({title, text, icon, timeout});
+}
 
 std::unique_ptr<platform::Window> HeadlessRenderer::CreateWindow(const platform::ControlView& form,
                                                                  platform::FormInput& input) {

@@ -57,6 +57,8 @@ class HeadlessWindow final : public platform::Window {
   void Recreate() override;
   void Show() override;
   void Hide() override { visible_ = false; }
+  void Restore() override;
+  int restores() const { return restores_; }
   bool Visible() const override { return visible_; }
   void PropertyChanged(const platform::ControlView& control, std::string_view property) override;
   void ContentChanged(const platform::ControlView&) override { ++content_changes_; }
@@ -70,6 +72,7 @@ class HeadlessWindow final : public platform::Window {
   uintptr_t handle_;
   bool visible_ = false;
   bool frozen_ = false;
+  int restores_ = 0;
   std::vector<PropertyChange> changes_;
   std::vector<std::string> changed_values_;  // one per change
   int content_changes_ = 0;
@@ -134,6 +137,19 @@ class HeadlessRenderer final : public platform::Renderer {
   bool ClickLink(std::string_view name, std::string_view target, uintptr_t window = 0);
   void MetaRefresh(std::string_view name, int delay_seconds, std::string_view target, uintptr_t window = 0);
   void About(uintptr_t window = 0);
+  void Minimize(uintptr_t window = 0);
+  // The user clicks the engine's notification icon, which must be shown.
+  void ClickTrayIcon();
+
+  struct Balloon {
+    std::string title, text;
+    platform::BalloonIcon icon = platform::BalloonIcon::kNone;
+    std::chrono::milliseconds timeout{};
+    bool operator==(const Balloon&) const = default;
+  };
+  const std::vector<Balloon>& balloons() const { return balloons_; }
+  // The hint of the engine's notification icon; nullopt while it is hidden.
+  const std::optional<std::string>& tray_hint() const { return tray_hint_; }
 
   // platform::Renderer
   std::unique_ptr<platform::Window> CreateWindow(const platform::ControlView& form,
@@ -156,6 +172,10 @@ class HeadlessRenderer final : public platform::Renderer {
   // Plays no movie unless the test says it can.
   bool CanPlayMovie(const std::string&) override { return plays_movies_; }
   void SetPlaysMovies(bool plays) { plays_movies_ = plays; }
+  void ShowTrayIcon(const std::string& hint, std::function<void()> activated) override;
+  void HideTrayIcon() override;
+  void ShowBalloon(const std::string& title, const std::string& text, platform::BalloonIcon icon,
+                   std::chrono::milliseconds timeout) override;
   const std::vector<std::vector<std::string>>& menus() const { return menus_; }
 
  private:
@@ -175,6 +195,9 @@ class HeadlessRenderer final : public platform::Renderer {
   std::vector<std::vector<std::string>> menus_;
   platform::ScreenSize screen_{1024, 768};
   bool plays_movies_ = false;
+  std::optional<std::string> tray_hint_;
+  std::function<void()> tray_activated_;
+  std::vector<Balloon> balloons_;
   std::chrono::milliseconds idle_limit_{std::chrono::seconds(20)};
   std::chrono::steady_clock::duration idle_{};
 
