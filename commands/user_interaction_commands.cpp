@@ -102,10 +102,12 @@ void RebootAndResume(Statement& statement) {
   const bool all_users = vars::IsTrue(services.variables.GetVariable("ALLUSERS"));
   std::unique_ptr<platform::RegistryKey> key;
   const std::string product_code = services.variables.GetVariable("PRODUCTCODE");
-  if (services.platform.registry.CreateKey(all_users ? platform::RootKey::kLocalMachine : platform::RootKey::kCurrentUser,
+  // The value is named by the product code's first eight digits, which start-up looks for.
+  if (product_code.size() >= 9 &&
+      services.platform.registry.CreateKey(all_users ? platform::RootKey::kLocalMachine : platform::RootKey::kCurrentUser,
                                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\",
                                            platform::kKeyWrite, &key) == platform::kRegOk) {
-    key->SetValue({product_code.size() > 1 ? product_code.substr(1, 8) : "", platform::kRegSz, services.restart_command});
+    key->SetValue({product_code.substr(1, 8), platform::kRegSz, services.restart_command});
   }
   RebootComputer(statement);
 }

@@ -281,6 +281,7 @@ class EngineRun {
     Trace("    </kvor>");
 
     Trace("    <ExitScript>");
+    e_.dialogs.HideTrayIcon();
     Trace("    </ExitScript>");
     // A run-time error ends the run here: what it leaves is not saved for maintenance.
     if (!completed) return;
