@@ -256,6 +256,32 @@ TEST_F(WizardWindow, AProgressDialogFollowsARealInstallation) {
   EXPECT_GE(texts.size(), 2u) << ::testing::PrintToString(texts);
 }
 
+// The wizard hides into the notification area and comes back. The display has neither a tray
+// nor a notification service: the icon and the balloon are simply not seen.
+TEST_F(WizardWindow, TheWizardHidesIntoTheTrayAndIsRestored) {
+  Start({{"Display Dialog", {"welcome", "R", "FALSE", "", "", ""}},
+         {"System Tray", {"TRUE", "FALSE", "FALSE", "FALSE"}},
+         {"MessageBalloon", {"Acme", "Working in the background", "0", "10"}},
+         {"MessageBox", {"Tray", "The wizard is in the tray", "0", "1", "R"}},
+         {"System Tray", {"FALSE", "FALSE", "TRUE", "FALSE"}},
+         {"MessageBox", {"Back", "The wizard is back", "0", "1", "R"}}},
+        {"welcome"});
+  auto welcome_showing = [&] {
+    for (const Element& window : app_->Windows())
+      if (window.Name().starts_with("Welcome to ") && window.Showing()) return true;
+    return false;
+  };
+  WaitUntil([&] { return app_->FindByName("label", "The wizard is in the tray").Showing(); }, atspi::kDefaultTimeout,
+            "the first box");
+  EXPECT_FALSE(welcome_showing());
+  app_->FindByName("push button", "OK").Click();
+  WaitUntil([&] { return app_->FindByName("label", "The wizard is back").Showing(); }, atspi::kDefaultTimeout,
+            "the second box");
+  EXPECT_TRUE(welcome_showing());
+  app_->FindByName("push button", "OK").Click();
+  EXPECT_EQ(program_->WaitForExit(), 0);
+}
+
 TEST_F(WizardWindow, ControlsTakeTheirDesignedPlaceSizeAndTabOrder) {
   Start({{"Display Dialog", {"options", "R", "TRUE", "", "", ""}}}, {"options"});
   On("Options", "btnNext");
