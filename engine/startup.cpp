@@ -13,6 +13,8 @@
 #include "commands/instance_commands.h"
 #include "commands/installer_commands.h"
 #include "commands/installer_side_commands.h"
+#include "commands/library_registration.h"
+#include "commands/program_commands.h"
 #include "commands/string_commands.h"
 #include "interp/statement_loop.h"
 #include "ui/startup_forms.h"
@@ -425,6 +427,8 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
   commands::RegisterInstallerCommands(commands);
   commands::RegisterDialogCommands(commands);
   commands::RegisterArchitectureCommands(commands);
+  commands::RegisterProgramCommands(commands);
+  commands::RegisterLibraryCommands(commands);
 }
 
 commands::EngineServices Engine::Services() {
