@@ -143,42 +143,34 @@ std::optional<uid_t> DesktopUser() {
 
 }  // namespace
 
+std::optional<PosixProcesses::HostCommand> PosixProcesses::ToHostCommand(const std::string& command_line) const {
+  HostCommand command{SplitCommandLine(command_line), false};
+  if (command.argv.empty() || command.argv[0].empty()) return std::nullopt;
+  // A bare program name is looked up on the search path; anything else is a Windows path.
+  command.bare = command.argv[0].find_first_of("\\/:") == std::string::npos;
+  if (!command.bare) {
+    auto host = paths_.ToHost(command.argv[0]);
+    if (!host) return std::nullopt;
+    command.argv[0] = *host;
+  }
+  return command;
+}
+
 std::unique_ptr<Process> PosixProcesses::Start(const std::string& command_line, const std::string& working_folder,
                                               std::string* error) {
-  std::vector<std::string> arguments = SplitCommandLine(command_line);
-  if (arguments.empty() || arguments[0].empty()) {
-    if (error) *error = "No program named in the command line";
+  auto command = ToHostCommand(command_line);
+  if (!command) {
+    if (error) *error = "No program on a drive is named in the command line: " + command_line;
     return nullptr;
   }
-  // A bare program name is looked up on the search path; anything else is a Windows path.
-  bool bare = arguments[0].find_first_of("\\/:") == std::string::npos;
-  std::string program = arguments[0];
-  if (!bare) {
-    auto host = paths_.ToHost(program);
-    if (!host) {
-      if (error) *error = "The program " + program + " lies on no drive";
-      return nullptr;
-    }
-    program = *host;
-  }
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   std::string folder;
   if (!working_folder.empty()) {
     auto host = paths_.ToHost(working_folder);
     folder = host ? *host : std::string();
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   }
   pid_t pid = 0;
-  int failed = bare ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                    : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
-    if (error) *error = "Unable to start " + arguments[0] + ": " + std::strerror(failed);
+  if (int failed = Spawn(command->argv, command->bare, folder, std::nullopt, pid)) {
+    if (error) *error = "Unable to start " + command->argv[0] + ": " + std::strerror(failed);
     return nullptr;
   }
   return std::make_unique<PosixProcess>(pid);
@@ -235,15 +227,10 @@ int32_t PosixProcesses::ShellLaunch(const std::string& program, const std::strin
 }
 
 int32_t PosixProcesses::LaunchAs(const std::string& account, const LaunchRequest& request) {
-  std::vector<std::string> arguments = SplitCommandLine(request.command_line);
-  if (arguments.empty() || arguments[0].empty()) return kLaunchNotCreated;
-  // A bare program name is looked up on the search path; anything else is a Windows path.
-  bool bare = arguments[0].find_first_of("\\/:") == std::string::npos;
-  if (!bare) {
-    auto host = paths_.ToHost(arguments[0]);
-    if (!host) return kLaunchNotCreated;
-    arguments[0] = *host;
-  }
+  auto command = ToHostCommand(request.command_line);
+  if (!command) return kLaunchNotCreated;
+  std::vector<std::string>& arguments = command->argv;
+  bool search_path = command->bare;
   std::string start_folder;
   if (!request.folder.empty()) {
     auto host = paths_.ToHost(request.folder);
@@ -253,12 +240,12 @@ int32_t PosixProcesses::LaunchAs(const std::string& account, const LaunchRequest
   if (!account.empty()) {
     // runuser would report a program it cannot start only as its own exit code.
     auto runuser = FindRunuser();
-    if (!runuser || (!bare && !IsExecutableProgram(arguments[0]))) return kLaunchNotCreated;
+    if (!runuser || (!search_path && !IsExecutableProgram(arguments[0]))) return kLaunchNotCreated;
     arguments.insert(arguments.begin(), {*runuser, "-u", account, "--"});
-    bare = false;
+    search_path = false;
   }
   pid_t pid = 0;
-  if (Spawn(arguments, bare, start_folder, request.environment, pid) != 0) return kLaunchNotCreated;
+  if (Spawn(arguments, search_path, start_folder, request.environment, pid) != 0) return kLaunchNotCreated;
   return Finish(pid, request.wait);
 }
 

@@ -24,6 +24,13 @@ class PosixProcesses : public Processes {
   void PostClose(uint64_t window) override;
 
  private:
+  // A Windows command line as the host starts it: argv with the program's host path first, or
+  // with a bare name for the search path. nullopt when it names no program, or one on no drive.
+  struct HostCommand {
+    std::vector<std::string> argv;
+    bool bare = false;
+  };
+  std::optional<HostCommand> ToHostCommand(const std::string& command_line) const;
   // Starts the request's program, as the named account when one is given (through runuser),
   // and answers its exit code, kStillActive or kLaunchNotCreated.
   int32_t LaunchAs(const std::string& account, const LaunchRequest& request);
