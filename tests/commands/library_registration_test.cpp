@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -27,6 +28,19 @@ TEST_F(LibraryRegistrationTest, LibrariesTheHostCannotLoadAnswerFalse) {
       EXPECT_EQ(Var("REGISTERED"), "FALSE") << library << " " << register_it;
     }
   }
+}
+
+// A library the host can load registers through its own entry points: after S_OK it is asked
+// once more; a failure code answers FALSE.
+TEST_F(LibraryRegistrationTest, ALoadableLibraryRegistersThroughItsEntryPoints) {
+  fs::create_directories(DriveC("libs"));
+  fs::copy_file(testing::BinPath("self_registering.dll"), DriveC("libs/self.dll"));
+  testing::HostVariable calls("QS_REGISTER_CALLS", "0");
+  Run({{"Register Library", {"C:\\libs\\self.dll", "TRUE", "registered"}}});
+  EXPECT_EQ(Var("REGISTERED"), "TRUE");
+  EXPECT_STREQ(std::getenv("QS_REGISTER_CALLS"), "2");
+  Run({{"Register Library", {"C:\\libs\\self.dll", "FALSE", "registered"}}});
+  EXPECT_EQ(Var("REGISTERED"), "FALSE");
 }
 
 // A server program is started with its switch in its own folder and not waited for.
