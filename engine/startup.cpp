@@ -13,6 +13,8 @@
 #include "commands/instance_commands.h"
 #include "commands/installer_commands.h"
 #include "commands/installer_side_commands.h"
+#include "commands/library_registration.h"
+#include "commands/program_commands.h"
 #include "commands/string_commands.h"
 #include "commands/user_interaction_commands.h"
 #include "interp/statement_loop.h"
@@ -428,6 +430,8 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
   commands::RegisterDialogCommands(commands);
   commands::RegisterArchitectureCommands(commands);
   commands::RegisterUserInteractionCommands(commands);
+  commands::RegisterProgramCommands(commands);
+  commands::RegisterLibraryCommands(commands);
 }
 
 commands::EngineServices Engine::Services() {

@@ -14,5 +14,7 @@ namespace quillset::platform {
 
 // The arguments of a command line, argument 0 (the program) first.
 std::vector<std::string> SplitCommandLine(std::string_view command_line);
+// The arguments of an argument text that names no program (what follows argument 0).
+std::vector<std::string> SplitArguments(std::string_view text);
 
 }  // namespace quillset::platform

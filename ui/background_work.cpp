@@ -43,10 +43,11 @@ std::thread StartWorker(const std::shared_ptr<WorkerState>& state, std::function
 }
 
 // Waits until the worker has finished or `give_up` says so; answers whether it finished.
-// on_cancel runs after every message while a cancel is pending.
-bool WaitForWorker(WorkerState& state, Progress& progress, const std::function<void()>& on_cancel,
-                   const std::function<bool()>& give_up) {
+// each_pass runs before every pass; on_cancel after every message while a cancel is pending.
+bool WaitForWorker(WorkerState& state, Progress& progress, const std::function<void()>& each_pass,
+                   const std::function<void()>& on_cancel, const std::function<bool()>& give_up) {
   while (!state.Finished()) {
+    each_pass();
     const bool handled = progress.wait_for_message && progress.wait_for_message();
     if (!handled) {
       // No window system to wait in: the worker's end or a cancel set by another thread is
@@ -62,7 +63,8 @@ bool WaitForWorker(WorkerState& state, Progress& progress, const std::function<v
 
 }  // namespace
 
-void RunBackgroundWork(Progress& progress, std::atomic<bool>& terminate_requested, const std::function<void()>& work) {
+void RunBackgroundWork(Progress& progress, std::atomic<bool>& terminate_requested, const std::function<void()>& work,
+                       const std::function<void()>& each_pass) {
   auto state = std::make_shared<WorkerState>();
   progress.RaiseBackgroundWork();
   if (progress.cancel_requested()) terminate_requested.store(true);  // cancelled before it began
@@ -70,10 +72,20 @@ void RunBackgroundWork(Progress& progress, std::atomic<bool>& terminate_requeste
   std::thread thread = StartWorker(state, [&work] { work(); }, [&progress] {
     if (progress.wake) progress.wake();
   });
-  WaitForWorker(*state, progress, [&] { terminate_requested.store(true); }, [] { return false; });
+  std::exception_ptr pass_failure;
+  auto pass = [&] {
+    if (!each_pass || pass_failure) return;
+    try {
+      each_pass();
+    } catch (...) {
+      pass_failure = std::current_exception();
+    }
+  };
+  WaitForWorker(*state, progress, pass, [&] { terminate_requested.store(true); }, [] { return false; });
   thread.join();
   progress.LowerBackgroundWork();
   if (state->failure) std::rethrow_exception(state->failure);
+  if (pass_failure) std::rethrow_exception(pass_failure);
 }
 
 bool WorkerLink::Report(const std::string& text, int64_t minimum, int64_t maximum, int64_t position) {
@@ -105,7 +117,7 @@ WorkerEnd RunWatchedWork(Progress& progress, std::function<void(WorkerLink&)> wo
   if (progress.cancel_requested()) on_cancel();  // cancelled before it began
   std::thread thread =
       StartWorker(state, [link, work = std::move(work)] { work(*link); }, [link] { link->Wake(); });
-  const bool finished = WaitForWorker(*state, progress, on_cancel,
+  const bool finished = WaitForWorker(*state, progress, [] {}, on_cancel,
                                       [&] { return deadline && std::chrono::steady_clock::now() >= *deadline; });
   if (finished) {
     thread.join();

@@ -18,8 +18,11 @@ namespace quillset::ui {
 // handles window messages one at a time through the progress's wait_for_message, which the
 // worker's end wakes; a cancel sets terminate_requested, which the worker polls. An exception
 // that leaves work is raised again here, after the thread has ended; the background-work flag
-// is lowered in every case.
-void RunBackgroundWork(Progress& progress, std::atomic<bool>& terminate_requested, const std::function<void()>& work);
+// is lowered in every case. each_pass, when given, runs on the main thread before every pass
+// of the wait; its first exception ends its passes and is raised once the worker has finished
+// (an exception of the worker goes first).
+void RunBackgroundWork(Progress& progress, std::atomic<bool>& terminate_requested, const std::function<void()>& work,
+                       const std::function<void()>& each_pass = {});
 
 // How long a worker that was asked to stop may go on before its wait gives up on it.
 inline constexpr std::chrono::milliseconds kWatchdogTimeout{15000};

@@ -34,4 +34,6 @@ std::unique_ptr<Library> PosixLibraries::Load(const std::string& path, std::stri
   return std::make_unique<PosixLibrary>(handle);
 }
 
+bool PosixLibraries::RegisterTypeLibrary(const std::string& /*path*/, bool /*register_it*/) { return false; }
+
 }  // namespace quillset::platform::posix

@@ -1,4 +1,4 @@
-// Shared objects loaded by Windows path.
+// Shared objects loaded by Windows path. PE libraries do not load on the host.
 #pragma once
 
 #include "platform/libraries.h"
@@ -10,6 +10,8 @@ class PosixLibraries : public Libraries {
  public:
   explicit PosixLibraries(const PathMap& paths) : paths_(paths) {}
   std::unique_ptr<Library> Load(const std::string& path, std::string* error) override;
+  // The host keeps no register of type libraries: always false.
+  bool RegisterTypeLibrary(const std::string& path, bool register_it) override;
 
  private:
   const PathMap& paths_;

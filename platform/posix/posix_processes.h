@@ -1,4 +1,6 @@
-// Programs started with posix_spawn; the process list from /proc.
+// Programs started with posix_spawn; the process list from /proc. Launches by another user's
+// rights go through runuser and need the engine to run as root. Documents go to xdg-open, the
+// default action to gio. No windows of other programs are visible (see README.md).
 #pragma once
 
 #include "platform/posix/paths/path_map.h"
@@ -13,8 +15,26 @@ class PosixProcesses : public Processes {
                                  std::string* error) override;
   std::vector<RunningProcess> List() override;
   bool TerminateById(uint32_t id) override;
+  int32_t ShellLaunch(const std::string& program, const std::string& arguments, const std::string& folder, bool show,
+                      bool wait) override;
+  int32_t CreateLaunch(const LaunchRequest& request) override;
+  int32_t LogonLaunch(const LogonCredentials& credentials, const LaunchRequest& request) override;
+  int32_t UnelevatedLaunch(const LaunchRequest& request) override;
+  std::vector<TopLevelWindow> TopLevelWindows() override;
+  void PostClose(uint64_t window) override;
 
  private:
+  // A Windows command line as the host starts it: argv with the program's host path first, or
+  // with a bare name for the search path. nullopt when it names no program, or one on no drive.
+  struct HostCommand {
+    std::vector<std::string> argv;
+    bool bare = false;
+  };
+  std::optional<HostCommand> ToHostCommand(const std::string& command_line) const;
+  // Starts the request's program, as the named account when one is given (through runuser),
+  // and answers its exit code, kStillActive or kLaunchNotCreated.
+  int32_t LaunchAs(const std::string& account, const LaunchRequest& request);
+
   const PathMap& paths_;
 };
 

@@ -1,8 +1,10 @@
 // The wait of a worker that may be given up on: a cancel that the worker heeds ends it as usual,
 // one that it ignores ends the wait once the watchdog fires, and nothing the abandoned worker
-// does afterwards reaches the engine (part of the ThreadSanitizer run).
+// does afterwards reaches the engine (part of the ThreadSanitizer run). A plain wait runs its
+// passes on the waiting thread and raises a pass's failure only once the worker is done.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -92,6 +94,43 @@ TEST_F(WatchedWork, AWorkerThatIgnoresTheCancelIsAbandonedAndSilenced) {
   EXPECT_FALSE(answer.get());
   EXPECT_EQ(Var(kProgressTextVariable), "next step");
   EXPECT_NE(Var(kProgressVariable), "99");
+}
+
+using BackgroundWork = WatchedWork;
+
+TEST_F(BackgroundWork, AFailingPassEndsThePassesAndIsRaisedOnceTheWorkerIsDone) {
+  std::atomic<bool> terminate{false};
+  const auto waiting_thread = std::this_thread::get_id();
+  int passes = 0;
+  std::atomic<bool> worker_done{false};
+  auto pass = [&] {
+    EXPECT_EQ(std::this_thread::get_id(), waiting_thread);
+    if (++passes == 2) throw std::runtime_error("pass");
+  };
+  try {
+    RunBackgroundWork(progress_, terminate, [&] {
+      std::this_thread::sleep_for(300ms);
+      worker_done = true;
+    }, pass);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "pass");
+  }
+  EXPECT_TRUE(worker_done);
+  EXPECT_EQ(passes, 2);
+  EXPECT_FALSE(progress_.background_work());
+
+  // The worker's own failure goes first.
+  passes = 0;
+  try {
+    RunBackgroundWork(progress_, terminate, [] {
+      std::this_thread::sleep_for(200ms);
+      throw std::runtime_error("worker");
+    }, pass);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "worker");
+  }
 }
 
 }  // namespace
