@@ -24,6 +24,19 @@ struct RunningProcess {
   std::string image_name;  // file name of the program, as Windows lists it
 };
 
+// The states a service manager reports (SERVICE_STATUS.dwCurrentState); kNotInstalled when the
+// manager or the service cannot be opened or the state cannot be read.
+enum class ServiceState {
+  kNotInstalled = 0,
+  kStopped = 1,
+  kStartPending = 2,
+  kStopPending = 3,
+  kRunning = 4,
+  kContinuePending = 5,
+  kPausePending = 6,
+  kPaused = 7,
+};
+
 class Processes {
  public:
   virtual ~Processes() = default;
@@ -34,6 +47,8 @@ class Processes {
   virtual std::vector<RunningProcess> List() = 0;
   // Stops every process of that id; false when there is none or it may not be stopped.
   virtual bool TerminateById(uint32_t id) = 0;
+  // The current state of a service of the computer (empty: this one).
+  virtual ServiceState QueryServiceState(const std::string& computer, const std::string& service) = 0;
 };
 
 }  // namespace quillset::platform
