@@ -14,6 +14,7 @@
 #include "commands/installer_commands.h"
 #include "commands/installer_side_commands.h"
 #include "commands/string_commands.h"
+#include "commands/system_query_commands.h"
 #include "interp/statement_loop.h"
 #include "ui/startup_forms.h"
 #include "msi/package_edits.h"
@@ -425,6 +426,7 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
   commands::RegisterInstallerCommands(commands);
   commands::RegisterDialogCommands(commands);
   commands::RegisterArchitectureCommands(commands);
+  commands::RegisterSystemQueryCommands(commands);
 }
 
 commands::EngineServices Engine::Services() {
