@@ -15,6 +15,7 @@
 #include "platform/text_case.h"
 #include "tests/commands/command_fixture.h"
 #include "tests/support/forwarding_system.h"
+#include "tests/support/ui/headless_renderer.h"
 
 namespace quillset::commands {
 namespace {
@@ -252,6 +253,33 @@ TEST_F(SystemQueryTest, BrowserLibraryVersionsFromTheSystemFolder) {
   }
   testing::WriteFile(fixture_.DriveC("windows/system32/shdocvw.dll"), "not an image");
   EXPECT_EQ(Setting(52), "FALSE") << "a library without a version";
+}
+
+// The machine profile reaches the statements through the platform; a silent run has no display
+// and answers the profile's screen, a run with a display that display's size.
+TEST(SystemQueryProfileTest, AProfiledMachineAnswersThroughThePlatform) {
+  const std::string profile =
+      "physical_memory_mb=31\nscreen=600x800\ncolor_depth=16\nservice_pack=\nsystem_language=1036\n"
+      "virtual_machine=none\n";
+  auto ask = [](testing::EngineFixture& machine, std::vector<std::string> parameters, const char* command) {
+    parameters.insert(parameters.begin(), "Answer");
+    machine.Run({{command, parameters}});
+    return machine.Var("ANSWER");
+  };
+  testing::EngineFixture silent(nullptr, {}, profile);
+  const std::pair<const char*, const char*> settings[] = {
+      {"1", "TRUE"}, {"2", "FALSE"}, {"8", "TRUE"},  {"9", "FALSE"},           {"14", "TRUE"},
+      {"15", "FALSE"}, {"33", "1036"}, {"34", "French (France)"}, {"74", "TRUE"},
+  };
+  for (const auto& [code, answer] : settings) EXPECT_EQ(ask(silent, {code}, "Get System Settings"), answer) << code;
+  EXPECT_EQ(ask(silent, {"FALSE"}, "Get OS or SP Level"), "0");
+
+  testing::HeadlessRenderer display;
+  display.SetScreen({1280, 1024});
+  testing::EngineFixture shown(&display, {}, profile);
+  EXPECT_EQ(ask(shown, {"10"}, "Get System Settings"), "TRUE");
+  EXPECT_EQ(ask(shown, {"11"}, "Get System Settings"), "FALSE");
+  EXPECT_EQ(ask(shown, {"15"}, "Get System Settings"), "FALSE") << "the depth stays the profile's";
 }
 
 TEST_F(SystemQueryTest, CodesThatAreNoIntegersFailTheStatement) {
