@@ -16,21 +16,8 @@ namespace {
 
 using platform::SpecialFolder;
 
-std::string BoolText(bool value) { return value ? "TRUE" : "FALSE"; }
-
 void AssignResult(Statement& statement, const std::string& name, const std::string& value) {
   if (!name.empty()) statement.Assign(name, value);
-}
-
-std::string ReadString(EngineServices& services, platform::RootKey root, const std::string& key,
-                       const std::string& name, uint32_t registry_view) {
-  std::unique_ptr<platform::RegistryKey> handle;
-  if (services.platform.registry.OpenKey(root, key, platform::kKeyRead | registry_view, &handle) != platform::kRegOk)
-    return "";
-  platform::RegistryValue value;
-  if (handle->QueryValue(name, &value) != platform::kRegOk) return "";
-  if (value.type != platform::kRegSz && value.type != platform::kRegExpandSz) return "";
-  return value.data.substr(0, value.data.find('\0'));
 }
 
 // %NAME% references replaced by the environment's values; unknown ones stay as written.
@@ -57,10 +44,11 @@ constexpr const char* kCurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVe
 // The program files folders come from the registry, so that the view picks the 32-bit or
 // the native one.
 std::string ShellFolder(EngineServices& services, SpecialFolder folder, uint32_t registry_view) {
+  using platform::RootKey;
   if (folder == SpecialFolder::kProgramFiles)
-    return ReadString(services, platform::RootKey::kLocalMachine, kCurrentVersion, "ProgramFilesDir", registry_view);
+    return ReadRegistryText(services, RootKey::kLocalMachine, kCurrentVersion, "ProgramFilesDir", registry_view);
   if (folder == SpecialFolder::kCommonProgramFiles)
-    return ReadString(services, platform::RootKey::kLocalMachine, kCurrentVersion, "CommonFilesDir", registry_view);
+    return ReadRegistryText(services, RootKey::kLocalMachine, kCurrentVersion, "CommonFilesDir", registry_view);
   return services.platform.system.SpecialFolderPath(folder);
 }
 
@@ -84,8 +72,8 @@ std::string SystemFolder(EngineServices& services) {
 
 std::string QuickLaunch(EngineServices& services, uint32_t registry_view) {
   std::string app_data =
-      ReadString(services, platform::RootKey::kCurrentUser,
-                 "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\", "AppData", registry_view);
+      ReadRegistryText(services, platform::RootKey::kCurrentUser,
+                       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\", "AppData", registry_view);
   if (app_data.empty()) return "";
   return platform::IncludeTrailingBackslash(app_data) + "Microsoft\\Internet Explorer\\Quick Launch\\";
 }
@@ -94,11 +82,11 @@ std::string WebRoot(EngineServices& services, uint32_t registry_view) {
   using platform::RootKey;
   std::string root = ExpandEnvironmentReferences(
       services.platform.system,
-      ReadString(services, RootKey::kLocalMachine, "SOFTWARE\\Microsoft\\InetStp", "PathWWWRoot", registry_view));
+      ReadRegistryText(services, RootKey::kLocalMachine, "SOFTWARE\\Microsoft\\InetStp", "PathWWWRoot", registry_view));
   if (!root.empty()) return root;
   const char* kVirtualRoots = "SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters\\Virtual Roots\\";
-  root = ReadString(services, RootKey::kLocalMachine, kVirtualRoots, "/", registry_view);
-  if (root.empty()) root = ReadString(services, RootKey::kLocalMachine, kVirtualRoots, "/,", registry_view);
+  root = ReadRegistryText(services, RootKey::kLocalMachine, kVirtualRoots, "/", registry_view);
+  if (root.empty()) root = ReadRegistryText(services, RootKey::kLocalMachine, kVirtualRoots, "/,", registry_view);
   return root.substr(0, root.find(','));
 }
 
@@ -148,8 +136,8 @@ const FolderRule kFolderRules[] = {
 std::string SpecialFolderOfRule(EngineServices& services, SpecialRule rule, uint32_t registry_view) {
   switch (rule) {
     case SpecialRule::kBootFolder:
-      return ReadString(services, platform::RootKey::kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup",
-                        "BootDir", registry_view);
+      return ReadRegistryText(services, platform::RootKey::kLocalMachine,
+                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup", "BootDir", registry_view);
     case SpecialRule::kCdRom:
       return FirstCdRomDrive(services);
     case SpecialRule::kSystemFolder:
@@ -220,7 +208,7 @@ void CheckProcess(Statement& statement) {
       break;
     }
   }
-  AssignResult(statement, name, BoolText(running));
+  AssignResult(statement, name, vars::BoolText(running));
 }
 
 void CheckService(Statement& statement) {

@@ -14,7 +14,7 @@ namespace {
 
 using platform::System;
 
-std::string BoolText(bool value) { return value ? "TRUE" : "FALSE"; }
+using vars::BoolText;
 
 struct Query {
   EngineServices& services;
@@ -31,11 +31,7 @@ std::unique_ptr<platform::RegistryKey> OpenMachineKey(const Query& query, const 
 }
 
 std::string ReadMachineString(const Query& query, const std::string& key, const std::string& name) {
-  auto handle = OpenMachineKey(query, key);
-  platform::RegistryValue value;
-  if (!handle || handle->QueryValue(name, &value) != platform::kRegOk) return "";
-  if (value.type != platform::kRegSz && value.type != platform::kRegExpandSz) return "";
-  return value.data.substr(0, value.data.find('\0'));
+  return ReadRegistryText(query.services, platform::RootKey::kLocalMachine, key, name, query.registry_view);
 }
 
 std::optional<uint32_t> ReadDword(platform::RegistryKey& key, const std::string& name) {
@@ -76,7 +72,9 @@ std::string ScreenAtLeast(Query& query, int index) {
                   (screen.width >= height && screen.height >= width));
 }
 
-std::string ColourDepthAtLeast(Query& query, int index) { return BoolText(Screen(query).bits_per_pixel >= 8 * (index + 1)); }
+std::string ColourDepthAtLeast(Query& query, int index) {
+  return BoolText(Screen(query).bits_per_pixel >= 8 * (index + 1));
+}
 
 std::string NotNtFamily(Query& query, int) { return BoolText(!ReadWindowsVersion(query.system()).nt_family); }
 std::string NtFamily(Query& query, int) { return BoolText(ReadWindowsVersion(query.system()).nt_family); }
@@ -92,7 +90,9 @@ std::string WindowsAtLeast(Query& query, int index) {
   return BoolText(VersionAtLeast(ReadWindowsVersion(query.system()), major, minor));
 }
 
-std::string VistaOrLater(Query& query, int) { return BoolText(VersionAtLeast(ReadWindowsVersion(query.system()), 6, 0)); }
+std::string VistaOrLater(Query& query, int) {
+  return BoolText(VersionAtLeast(ReadWindowsVersion(query.system()), 6, 0));
+}
 
 bool IsServer(Query& query) { return ReadWindowsVersion(query.system()).server; }
 
@@ -114,7 +114,9 @@ std::string CurrentVersionKey(Query& query) {
   return ReadWindowsVersion(query.system()).nt_family ? "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"
                                                       : "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
 }
-std::string RegisteredOwner(Query& query, int) { return ReadMachineString(query, CurrentVersionKey(query), "RegisteredOwner"); }
+std::string RegisteredOwner(Query& query, int) {
+  return ReadMachineString(query, CurrentVersionKey(query), "RegisteredOwner");
+}
 std::string RegisteredOrganization(Query& query, int) {
   return ReadMachineString(query, CurrentVersionKey(query), "RegisteredOrganization");
 }
@@ -276,6 +278,17 @@ constexpr SettingCodes kSettings[] = {
 };
 
 }  // namespace
+
+std::string ReadRegistryText(EngineServices& services, platform::RootKey root, const std::string& key,
+                             const std::string& name, uint32_t registry_view) {
+  std::unique_ptr<platform::RegistryKey> handle;
+  if (services.platform.registry.OpenKey(root, key, platform::kKeyRead | registry_view, &handle) != platform::kRegOk)
+    return "";
+  platform::RegistryValue value;
+  if (handle->QueryValue(name, &value) != platform::kRegOk) return "";
+  if (value.type != platform::kRegSz && value.type != platform::kRegExpandSz) return "";
+  return value.data.substr(0, value.data.find('\0'));
+}
 
 uint32_t ServicePackNumber(std::string_view service_pack_text) {
   for (uint32_t n = 10; n >= 1; --n)

@@ -29,6 +29,11 @@ uint32_t ServicePackNumber(std::string_view service_pack_text);
 // On the 95 family a 4.10 after build 2221 is the second edition, counted as 4.11.
 WindowsVersion ReadWindowsVersion(platform::System& system);
 
+// A string value (plain or expandable) up to its first zero, read through a key opened with the
+// registry view; empty when the key or the value is missing or holds no string.
+std::string ReadRegistryText(EngineServices& services, platform::RootKey root, const std::string& key,
+                             const std::string& name, uint32_t registry_view);
+
 // The answer for a setting code; registry_view is added to every key opened.
 std::string SystemSetting(EngineServices& services, int32_t code, uint32_t registry_view);
 

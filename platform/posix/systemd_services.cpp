@@ -59,7 +59,8 @@ class Bus {
     Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"));
     Message reply = Call(hello.get());
     const char* name = nullptr;
-    if (!reply || !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) return false;
+    if (!reply || !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+      return false;
     return dbus_bus_set_unique_name(connection_.get(), name);
   }
 
@@ -123,7 +124,8 @@ class Bus {
 
 std::string UnitName(const std::string& service) {
   const std::string suffix = ".service";
-  bool has_suffix = service.size() > suffix.size() && service.compare(service.size() - suffix.size(), suffix.size(), suffix) == 0;
+  bool has_suffix =
+      service.size() > suffix.size() && service.compare(service.size() - suffix.size(), suffix.size(), suffix) == 0;
   return has_suffix ? service : service + suffix;
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -90,8 +92,8 @@ class SystemQueryTest : public ::testing::Test {
   }
   void WriteUserValue(const std::string& key, const platform::RegistryValue& value) {
     std::unique_ptr<platform::RegistryKey> handle;
-    ASSERT_EQ(fixture_.platform().registry.CreateKey(platform::RootKey::kCurrentUser, key, platform::kKeyWrite, &handle),
-              platform::kRegOk);
+    auto& registry = fixture_.platform().registry;
+    ASSERT_EQ(registry.CreateKey(platform::RootKey::kCurrentUser, key, platform::kKeyWrite, &handle), platform::kRegOk);
     ASSERT_EQ(handle->SetValue(value), platform::kRegOk);
   }
 
@@ -194,7 +196,8 @@ TEST_F(SystemQueryTest, TheTwoCodesForWindows4AgreeOnEveryFamily) {
 
 TEST_F(SystemQueryTest, RegistrySettingsAreReadThroughTheModesView) {
   const uint32_t view32 = platform::kKeyWow64_32Key, view64 = platform::kKeyWow64_64Key;
-  WriteMachineValue("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", {"RegisteredOwner", platform::kRegSz, "Ann"}, view32);
+  WriteMachineValue("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", {"RegisteredOwner", platform::kRegSz, "Ann"},
+                    view32);
   WriteMachineValue("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
                     {"RegisteredOrganization", platform::kRegSz, "Example Ltd"}, view32);
   WriteMachineValue("SOFTWARE\\Microsoft\\INetStp", Dword("MajorVersion", 6), view32);
@@ -359,7 +362,8 @@ TEST_F(SystemQueryTest, FoldersOfTheHermeticMachine) {
 
 TEST_F(SystemQueryTest, FoldersNamedInTheRegistry) {
   const uint32_t view32 = platform::kKeyWow64_32Key;
-  WriteMachineValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup", {"BootDir", platform::kRegSz, "C:\\"}, view32);
+  WriteMachineValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup", {"BootDir", platform::kRegSz, "C:\\"},
+                    view32);
   WriteUserValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                  {"AppData", platform::kRegSz, "C:\\users\\alice\\AppData\\Roaming"});
   const char* kVirtualRoots = "SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters\\Virtual Roots";
@@ -369,8 +373,8 @@ TEST_F(SystemQueryTest, FoldersNamedInTheRegistry) {
   EXPECT_EQ(Folder(27), "D:\\www\\") << "the second virtual root, cut at its comma";
   WriteMachineValue(kVirtualRoots, {"/", platform::kRegSz, "E:\\root,,1"}, view32);
   EXPECT_EQ(Folder(27), "E:\\root\\");
-  WriteMachineValue("SOFTWARE\\Microsoft\\InetStp", {"PathWWWRoot", platform::kRegExpandSz, "%SystemDrive%\\inetpub\\wwwroot"},
-                    view32);
+  WriteMachineValue("SOFTWARE\\Microsoft\\InetStp",
+                    {"PathWWWRoot", platform::kRegExpandSz, "%SystemDrive%\\inetpub\\wwwroot"}, view32);
   EXPECT_EQ(Folder(27), "C:\\inetpub\\wwwroot\\");
 }
 
@@ -394,6 +398,21 @@ TEST_F(SystemQueryTest, CheckProcessFindsARunningProgramWhateverTheCase) {
 TEST_F(SystemQueryTest, ServicesWithoutAManagerOrUnitAreNotInstalled) {
   EXPECT_EQ(Ask("Check Service", {"quillset-no-such-service", ""}, 3), "NOTINSTALLED");
   EXPECT_EQ(Ask("Check Service", {"cron", "\\\\ANOTHER-MACHINE"}, 3), "NOTINSTALLED");
+}
+
+// A live bus without a service manager on it answers at once that there is none.
+TEST_F(SystemQueryTest, ABusWithoutAServiceManagerHasNoServices) {
+  const std::string bus_path = fixture_.prefix / "bus", pid_file = fixture_.prefix / "bus.pid";
+  // The daemon forks and keeps its output; a file, unlike a pipe, does not wait for it.
+  const std::string start_daemon =
+      "/usr/bin/dbus-daemon --session --fork --address=unix:path=" + bus_path + " --print-pid=1 > " + pid_file;
+  ASSERT_EQ(std::system(start_daemon.c_str()), 0);
+  const pid_t daemon_pid = static_cast<pid_t>(std::stol(testing::ReadFile(pid_file)));
+  testing::HostVariable bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + bus_path);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Ask("Check Service", {"cron", ""}, 3), "NOTINSTALLED");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  kill(daemon_pid, SIGTERM);
 }
 
 // A bus that accepts the connection and never answers must not hold the statement.
