@@ -76,7 +76,8 @@ class Bus {
     return std::string(path);
   }
 
-  // A string property of the unit's interface; empty when the manager has no such property.
+  // A string property of the unit's interface; nullopt when it cannot be read (a manager
+  // without a freezer has no FreezerState).
   std::optional<std::string> UnitProperty(const std::string& path, const char* property) {
     Message call(dbus_message_new_method_call(kSystemd, path.c_str(), DBUS_INTERFACE_PROPERTIES, "Get"));
     const char* interface = "org.freedesktop.systemd1.Unit";
@@ -84,9 +85,8 @@ class Bus {
                                            DBUS_TYPE_INVALID))
       return std::nullopt;
     Message reply = Call(call.get());
-    if (!reply) return timed_out_ ? std::nullopt : std::optional<std::string>("");
     DBusMessageIter variant, value;
-    if (!dbus_message_iter_init(reply.get(), &variant) || dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_VARIANT)
+    if (!reply || !dbus_message_iter_init(reply.get(), &variant) || dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_VARIANT)
       return std::nullopt;
     dbus_message_iter_recurse(&variant, &value);
     if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_STRING) return std::nullopt;
@@ -104,22 +104,13 @@ class Bus {
   Message Call(DBusMessage* call) {
     if (!call) return nullptr;
     const int left = MillisecondsLeft();
-    if (left <= 0) {
-      timed_out_ = true;
-      return nullptr;
-    }
+    if (left <= 0) return nullptr;
     Error error;
-    Message reply(dbus_connection_send_with_reply_and_block(connection_.get(), call, left, error.get()));
-    if (!reply && (dbus_error_has_name(error.get(), DBUS_ERROR_NO_REPLY) ||
-                   dbus_error_has_name(error.get(), DBUS_ERROR_TIMEOUT) ||
-                   dbus_error_has_name(error.get(), DBUS_ERROR_DISCONNECTED)))
-      timed_out_ = true;
-    return reply;
+    return Message(dbus_connection_send_with_reply_and_block(connection_.get(), call, left, error.get()));
   }
 
   std::chrono::steady_clock::time_point deadline_;
   Connection connection_;
-  bool timed_out_ = false;
 };
 
 std::string UnitName(const std::string& service) {
