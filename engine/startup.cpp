@@ -17,6 +17,7 @@
 #include "commands/program_commands.h"
 #include "commands/string_commands.h"
 #include "commands/user_interaction_commands.h"
+#include "commands/system_query_commands.h"
 #include "interp/statement_loop.h"
 #include "ui/startup_forms.h"
 #include "msi/package_edits.h"
@@ -432,6 +433,7 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
   commands::RegisterUserInteractionCommands(commands);
   commands::RegisterProgramCommands(commands);
   commands::RegisterLibraryCommands(commands);
+  commands::RegisterSystemQueryCommands(commands);
 }
 
 commands::EngineServices Engine::Services() {

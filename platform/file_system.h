@@ -2,6 +2,7 @@
 // Windows attribute bits. Implementations map paths to the host at their boundary.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,6 +89,9 @@ class FileSystem {
   // three characters of the prefix, a hexadecimal number and ".tmp". Answers its full path, or
   // empty when no file could be made or the path would not fit in 260 bytes.
   virtual std::string CreateTempFile(const std::string& folder, const std::string& prefix) = 0;
+  // The fixed file version of a program's or library's version resource (GetFileVersionInfo):
+  // major, minor, build, revision; nullopt when the file has none or cannot be read.
+  virtual std::optional<std::array<uint16_t, 4>> FileVersion(const std::string& path) = 0;
 
   // The engine is a 32-bit program: on a 64-bit system the system folder's name leads it to the
   // 32-bit system folder until the calling thread disables that redirection

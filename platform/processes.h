@@ -66,6 +66,19 @@ struct TopLevelWindow {
   std::string title;
 };
 
+// The states a service manager reports (SERVICE_STATUS.dwCurrentState); kNotInstalled when the
+// manager or the service cannot be opened or the state cannot be read.
+enum class ServiceState {
+  kNotInstalled = 0,
+  kStopped = 1,
+  kStartPending = 2,
+  kStopPending = 3,
+  kRunning = 4,
+  kContinuePending = 5,
+  kPausePending = 6,
+  kPaused = 7,
+};
+
 class Processes {
  public:
   virtual ~Processes() = default;
@@ -96,6 +109,9 @@ class Processes {
   virtual std::vector<TopLevelWindow> TopLevelWindows() = 0;
   // Posts WM_CANCELMODE and WM_CLOSE to the window, without waiting for it.
   virtual void PostClose(uint64_t window) = 0;
+
+  // The current state of a service of the computer (empty: this one).
+  virtual ServiceState QueryServiceState(const std::string& computer, const std::string& service) = 0;
 };
 
 }  // namespace quillset::platform

@@ -16,6 +16,7 @@ struct OsVersion {
   std::string service_pack;  // e.g. "Service Pack 1"; empty for none
   uint32_t service_pack_major = 0;
   uint32_t service_pack_minor = 0;
+  bool server = false;  // the product type of the extended record is not a workstation
 };
 
 // Folders the Windows shell knows by CSIDL number; the values are Windows' own.
@@ -23,24 +24,65 @@ enum class SpecialFolder : int {
   kDesktop = 0x0000,
   kPrograms = 0x0002,
   kPersonal = 0x0005,  // the user's documents
+  kFavorites = 0x0006,
   kStartup = 0x0007,
+  kRecent = 0x0008,
+  kSendTo = 0x0009,
   kStartMenu = 0x000b,
+  kMyMusic = 0x000d,
+  kMyVideo = 0x000e,
   kDesktopDirectory = 0x0010,
+  kNetHood = 0x0013,
   kFonts = 0x0014,
+  kTemplates = 0x0015,
   kCommonStartMenu = 0x0016,
   kCommonPrograms = 0x0017,
   kCommonStartup = 0x0018,
   kCommonDesktopDirectory = 0x0019,
   kAppData = 0x001a,
+  kPrintHood = 0x001b,
   kLocalAppData = 0x001c,
+  kCommonFavorites = 0x001f,
+  kInternetCache = 0x0020,
+  kCookies = 0x0021,
   kCommonAppData = 0x0023,
   kWindows = 0x0024,
-  kSystem = 0x0025,
+  kSystem = 0x0025,  // GetSystemDirectory: the native system folder's name
   kProgramFiles = 0x0026,
+  kMyPictures = 0x0027,
+  kProfile = 0x0028,
+  kSystemX86 = 0x0029,  // the 32-bit system folder (GetSystemWow64Directory on a 64-bit system)
   kProgramFilesX86 = 0x002a,
   kCommonProgramFiles = 0x002b,
   kCommonDocuments = 0x002e,
-  kProfile = 0x0028,
+  kCommonAdminTools = 0x002f,
+  kAdminTools = 0x0030,
+  kCommonMusic = 0x0035,
+  kCommonPictures = 0x0036,
+  kCommonVideo = 0x0037,
+  kCdBurnArea = 0x003b,
+  kProfiles = 0x003e,  // the folder that holds the user profiles
+};
+
+// The built-in groups (aliases S-1-5-32-RID) by their relative id.
+enum class BuiltinAlias : uint32_t { kAdministrators = 544, kUsers = 545, kGuests = 546, kPowerUsers = 547 };
+
+// The processor architecture codes of GetNativeSystemInfo.
+enum ProcessorArchitecture : uint16_t {
+  kProcessorX86 = 0,
+  kProcessorIa64 = 6,
+  kProcessorAmd64 = 9,
+  kProcessorUnknown = 0xFFFF,
+};
+
+enum class VirtualMachine { kNone, kVmware, kVirtualPc };
+
+// The primary screen as GetSystemMetrics and a display device context report it.
+struct ScreenFacts {
+  int width = 0;
+  int height = 0;
+  int bits_per_pixel = 0;
+  int pixels_per_inch = 0;  // horizontal logical pixels per inch
 };
 
 class System {
@@ -71,6 +113,21 @@ class System {
   virtual std::string ComputerName() = 0;
   // The Windows language identifier of the user's default UI language (1033 for English).
   virtual uint32_t UserDefaultUiLanguage() = 0;
+  // The language of the installed system: the first translation of its own programs' version
+  // resources.
+  virtual uint32_t SystemLanguage() = 0;
+  // The domain of the user's account; a local account's domain is the computer.
+  virtual std::string UserDomain() = 0;
+  // Whether the user's token holds the built-in group (CheckTokenMembership).
+  virtual bool IsMemberOfAlias(BuiltinAlias alias) = 0;
+
+  // Total physical memory in bytes (GlobalMemoryStatus).
+  virtual uint64_t PhysicalMemory() = 0;
+  virtual ScreenFacts PrimaryScreen() = 0;
+  virtual uint16_t NativeProcessorArchitecture() = 0;
+  virtual bool IsTabletPc() = 0;     // GetSystemMetrics(SM_TABLETPC)
+  virtual bool IsMediaCenter() = 0;  // GetSystemMetrics(SM_MEDIACENTER)
+  virtual VirtualMachine DetectVirtualMachine() = 0;
 
   // Binds the process to its first processor (SetProcessAffinityMask with mask 1).
   virtual void BindToFirstProcessor() = 0;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "installer_service/plan/file_version.h"
 #include "platform/text_case.h"
 
 namespace quillset::platform::posix {
@@ -356,6 +357,12 @@ std::string PosixFileSystem::CreateTempFile(const std::string& folder, const std
     if (errno != EEXIST) return "";
   }
   return "";
+}
+
+std::optional<std::array<uint16_t, 4>> PosixFileSystem::FileVersion(const std::string& path) {
+  installer_service::VersionReading reading = installer_service::ReadPeFileVersion(*this, path);
+  if (!reading.version) return std::nullopt;
+  return reading.version->parts;
 }
 
 }  // namespace quillset::platform::posix

@@ -38,6 +38,8 @@ class PosixFileSystem : public FileSystem {
   std::string FullPathName(const std::string& path) override;
   std::string ShortPathName(const std::string& path) override;
   std::string CreateTempFile(const std::string& folder, const std::string& prefix) override;
+  // From the PE image's version resource, as the installer service reads it.
+  std::optional<std::array<uint16_t, 4>> FileVersion(const std::string& path) override;
   bool DisableRedirection() override;
   void RevertRedirection(bool was_on) override;
 

@@ -79,7 +79,7 @@ class Implementation : public PosixPlatform {
         dialogs_(std::cerr),
         libraries_(paths_),
         http_(paths_),
-        processes_(paths_),
+        processes_(paths_, facts_.computer),
         installer_(installer_service::CreatePosixInstaller(installer_files_, registry_, system_, paths_, layout_.installer)),
         display_(paths_, system_),
         platform_{files_, system_, registry_, dialogs_, libraries_, http_, processes_, *installer_} {

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/posix/systemd_services.h"
+#include "platform/text_case.h"
 #include "platform/win_command_line.h"
 
 extern char** environ;
@@ -176,19 +178,38 @@ std::unique_ptr<Process> PosixProcesses::Start(const std::string& command_line, 
   return std::make_unique<PosixProcess>(pid);
 }
 
+namespace {
+
+// The file name of the program a process runs. Another user's program is hidden from us: its
+// first argument names it, unless the process renamed itself; the kernel's name for it is cut
+// to 15 characters.
+std::string ImageName(const std::filesystem::path& process) {
+  std::error_code error;
+  std::string image = std::filesystem::read_symlink(process / "exe", error).filename().string();
+  const std::string deleted = " (deleted)";
+  if (image.size() > deleted.size() && image.compare(image.size() - deleted.size(), deleted.size(), deleted) == 0)
+    image.resize(image.size() - deleted.size());
+  if (!error && !image.empty()) return image;
+  std::string kernel_name;
+  std::ifstream comm(process / "comm");
+  std::getline(comm, kernel_name);
+  std::string first_argument;
+  std::ifstream cmdline(process / "cmdline", std::ios::binary);
+  std::getline(cmdline, first_argument, '\0');
+  std::string named = std::filesystem::path(first_argument).filename().string();
+  if (!kernel_name.empty() && named.rfind(kernel_name, 0) == 0) return named;
+  return kernel_name;
+}
+
+}  // namespace
+
 std::vector<RunningProcess> PosixProcesses::List() {
   std::vector<RunningProcess> list;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
     const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code error;
-    auto image = std::filesystem::read_symlink(entry.path() / "exe", error);
-    std::string image_name = error ? std::string() : image.filename().string();
-    if (image_name.empty()) {
-      std::ifstream comm(entry.path() / "comm");
-      std::getline(comm, image_name);
-    }
+    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string image_name = ImageName(entry.path());
     if (!image_name.empty()) list.push_back({static_cast<uint32_t>(std::stoul(name)), image_name});
   }
   return list;
@@ -276,5 +297,15 @@ int32_t PosixProcesses::UnelevatedLaunch(const LaunchRequest& request) {
 std::vector<TopLevelWindow> PosixProcesses::TopLevelWindows() { return {}; }
 
 void PosixProcesses::PostClose(uint64_t /*window*/) {}
+
+ServiceState PosixProcesses::QueryServiceState(const std::string& computer, const std::string& service) {
+  // The manager answers within seconds or not at all; the statement must not hang on a stuck bus.
+  constexpr std::chrono::seconds kManagerTimeout{5};
+  // A computer is named as NAME or \\NAME.
+  const size_t start = computer.find_first_not_of('\\');
+  const std::string name = start == std::string::npos ? std::string() : computer.substr(start);
+  if (!name.empty() && !EqualsIgnoreCase(name, local_computer_)) return ServiceState::kNotInstalled;
+  return SystemdServiceState(service, kManagerTimeout);
+}
 
 }  // namespace quillset::platform::posix

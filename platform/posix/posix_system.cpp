@@ -104,6 +104,20 @@ std::vector<std::string> PosixSystem::EnvironmentBlock() {
   return entries;
 }
 
+bool PosixSystem::IsMemberOfAlias(BuiltinAlias alias) {
+  switch (alias) {
+    case BuiltinAlias::kAdministrators:
+      return facts_.administrator;
+    case BuiltinAlias::kPowerUsers:
+      return facts_.power_user;
+    case BuiltinAlias::kGuests:
+      return facts_.guest;
+    case BuiltinAlias::kUsers:
+      return !facts_.guest;  // every account but a guest's belongs to Users
+  }
+  return false;
+}
+
 void PosixSystem::BindToFirstProcessor() {
   cpu_set_t set;
   CPU_ZERO(&set);

@@ -34,6 +34,16 @@ class PosixSystem : public System {
   std::string UserName() override { return facts_.user; }
   std::string ComputerName() override { return facts_.computer; }
   uint32_t UserDefaultUiLanguage() override { return facts_.ui_language; }
+  uint32_t SystemLanguage() override { return facts_.system_language; }
+  std::string UserDomain() override { return facts_.domain; }
+  bool IsMemberOfAlias(BuiltinAlias alias) override;
+  uint64_t PhysicalMemory() override { return facts_.physical_memory; }
+  // The profile's: the engine asks a display only through its renderer, which silent runs lack.
+  ScreenFacts PrimaryScreen() override { return facts_.screen; }
+  uint16_t NativeProcessorArchitecture() override { return facts_.processor_architecture; }
+  bool IsTabletPc() override { return facts_.tablet_pc; }
+  bool IsMediaCenter() override { return facts_.media_center; }
+  VirtualMachine DetectVirtualMachine() override { return facts_.virtual_machine; }
   void BindToFirstProcessor() override;
   uint64_t TickCountMs() override;
   void SleepMs(uint32_t milliseconds) override;

@@ -51,7 +51,7 @@ constexpr Variable kVariables[] = {
     {"SystemRoot", [](const Sources& s) { return Folder(s, SpecialFolder::kWindows); }},
     {"TEMP", Temp},
     {"TMP", Temp},
-    {"USERDOMAIN", [](const Sources& s) { return s.facts.computer; }},
+    {"USERDOMAIN", [](const Sources& s) { return s.facts.domain; }},
     {"USERNAME", [](const Sources& s) { return s.facts.user; }},
     {"USERPROFILE", [](const Sources& s) { return Folder(s, SpecialFolder::kProfile); }},
     {"windir", [](const Sources& s) { return Folder(s, SpecialFolder::kWindows); }},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/posix/systemd_services.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace quillset::platform::posix {
@@ -34,6 +35,31 @@ TEST(Processes, StartWaitListAndTerminate) {
   EXPECT_EQ(processes.Start("C:\\missing\\program.exe", "", &error), nullptr);
   EXPECT_NE(error.find("Unable to start"), std::string::npos);
   EXPECT_EQ(processes.Start("", "", &error), nullptr);
+}
+
+// What systemd says of a unit, as a Windows service state.
+TEST(Processes, ServiceStatesOfSystemdUnits) {
+  struct Case {
+    const char* load;
+    const char* active;
+    const char* freezer;
+    ServiceState state;
+  } cases[] = {
+      {"not-found", "inactive", "", ServiceState::kNotInstalled},
+      {"loaded", "inactive", "running", ServiceState::kStopped},
+      {"masked", "inactive", "", ServiceState::kStopped},
+      {"loaded", "failed", "running", ServiceState::kStopped},
+      {"loaded", "activating", "running", ServiceState::kStartPending},
+      {"loaded", "deactivating", "running", ServiceState::kStopPending},
+      {"loaded", "active", "running", ServiceState::kRunning},
+      {"loaded", "reloading", "", ServiceState::kRunning},
+      {"loaded", "active", "freezing", ServiceState::kPausePending},
+      {"loaded", "active", "frozen", ServiceState::kPaused},
+      {"loaded", "active", "thawing", ServiceState::kContinuePending},
+      {"loaded", "a state of the future", "", ServiceState::kNotInstalled},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ServiceStateOfUnit(c.load, c.active, c.freezer), c.state) << c.load << " " << c.active << " " << c.freezer;
 }
 
 }  // namespace

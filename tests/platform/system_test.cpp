@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/posix/layout.h"
 #include "platform/posix/machine_facts.h"
 #include "platform/posix/windows_text.h"
 #include "platform/text_case.h"
@@ -44,6 +45,45 @@ TEST(MachineProfileTest, OverridesEveryQuestionBothWays) {
   EXPECT_EQ(unelevated->system.GetOsVersion().service_pack_major, 7u);
 }
 
+TEST(MachineProfileTest, HardwareEditionAndGroups) {
+  PrefixPlatform described("physical_memory_mb=31\nscreen=600x800\ncolor_depth=16\ndpi=120\npower_user=TRUE\n"
+                           "domain=CORP\nsystem_language=1031\nserver=TRUE\ntablet_pc=TRUE\nmedia_center=TRUE\n"
+                           "virtual_machine=vmware\nprocessor_architecture=IA64\n");
+  System& system = described->system;
+  EXPECT_EQ(system.PhysicalMemory(), uint64_t{31} << 20);
+  ScreenFacts screen = system.PrimaryScreen();
+  EXPECT_EQ((std::vector<int>{screen.width, screen.height, screen.bits_per_pixel, screen.pixels_per_inch}),
+            (std::vector<int>{600, 800, 16, 120}));
+  EXPECT_TRUE(system.IsMemberOfAlias(BuiltinAlias::kPowerUsers));
+  EXPECT_TRUE(system.IsMemberOfAlias(BuiltinAlias::kUsers));
+  EXPECT_FALSE(system.IsMemberOfAlias(BuiltinAlias::kGuests));
+  EXPECT_EQ(system.UserDomain(), "CORP");
+  EXPECT_EQ(system.SystemLanguage(), 1031u);
+  EXPECT_TRUE(system.GetOsVersion().server);
+  EXPECT_TRUE(system.IsTabletPc());
+  EXPECT_TRUE(system.IsMediaCenter());
+  EXPECT_EQ(system.DetectVirtualMachine(), VirtualMachine::kVmware);
+  EXPECT_EQ(system.NativeProcessorArchitecture(), kProcessorIa64);
+
+  // Unset keys: a local account of the computer in the user's language, on the processor the
+  // system's width implies, with the screen a silent run reports.
+  PrefixPlatform plain("computer=BOX\nui_language=1036\nis_64bit=FALSE\nguest=TRUE\n");
+  System& defaults = plain->system;
+  EXPECT_EQ(defaults.UserDomain(), "BOX");
+  EXPECT_EQ(defaults.SystemLanguage(), 1036u);
+  EXPECT_FALSE(defaults.IsMemberOfAlias(BuiltinAlias::kUsers));
+  EXPECT_TRUE(defaults.IsMemberOfAlias(BuiltinAlias::kGuests));
+  EXPECT_FALSE(defaults.GetOsVersion().server);
+  EXPECT_GT(defaults.PhysicalMemory(), uint64_t{0});
+  screen = defaults.PrimaryScreen();
+  EXPECT_EQ((std::vector<int>{screen.width, screen.height, screen.bits_per_pixel, screen.pixels_per_inch}),
+            (std::vector<int>{1024, 768, 32, 96}));
+  if (HostFacts().processor_architecture == kProcessorAmd64) {
+    EXPECT_EQ(defaults.NativeProcessorArchitecture(), kProcessorX86);
+  }
+  EXPECT_EQ(defaults.GetEnvironmentVariable("USERDOMAIN").value_or(""), "BOX");
+}
+
 TEST(MachineProfileTest, DefaultsAreTheHostsTruth) {
   PrefixPlatform platform;
   System& system = platform->system;
@@ -65,6 +105,9 @@ TEST(MachineProfileTest, BadLinesAreReportedWithTheirNumber) {
       {"os_version=6", "line 1: expected major.minor.build"},
       {"os_version=6.0.x", "line 1: expected major.minor.build"},
       {"ui_language=-3", "line 1: expected a number"},
+      {"screen=1024", "line 1: expected WIDTHxHEIGHT"},
+      {"virtual_machine=other", "line 1: expected none, vmware or virtualpc"},
+      {"processor_architecture=arm", "line 1: expected X86, IA64, AMD64 or a number"},
   };
   for (const auto& [text, message] : cases) {
     MachineFacts facts;
@@ -86,6 +129,24 @@ TEST(MachineFactsTest, LocaleNamesGiveWindowsLanguageIds) {
   for (const auto& [locale, id] : cases) EXPECT_EQ(LanguageIdOfLocale(locale), id) << locale;
 }
 
+// Without a prefix the user's folders are the XDG user folders, where the user named them.
+TEST(SystemTest, HostFoldersFollowTheXdgUserFolders) {
+  testing::TempDir home;
+  testing::WriteFile(home / ".config/user-dirs.dirs",
+                     "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_TEMPLATES_DIR=\"/srv/templates\"\n");
+  testing::HostVariable home_variable("HOME", home.path()), config("XDG_CONFIG_HOME", "");
+  const Layout layout = MakeLayout("");
+  const PathMap paths("", "/");
+  const MachineFacts facts;
+  const std::pair<SpecialFolder, std::string> cases[] = {
+      {SpecialFolder::kMyMusic, paths.ToWindows(home / "Musik")},
+      {SpecialFolder::kTemplates, paths.ToWindows("/srv/templates")},
+      {SpecialFolder::kMyVideo, paths.ToWindows(home / "Videos")},
+      {SpecialFolder::kCookies, ""},
+  };
+  for (const auto& [folder, path] : cases) EXPECT_EQ(SpecialFolderPath(layout, paths, facts, folder), path);
+}
+
 TEST(SystemTest, FoldersOfAHermeticMachine) {
   PrefixPlatform platform("user=bob\n");
   System& system = platform->system;
@@ -100,7 +161,9 @@ TEST(SystemTest, FoldersOfAHermeticMachine) {
       {SpecialFolder::kLocalAppData, "C:\\users\\bob\\AppData\\Local\\"},
       {SpecialFolder::kStartup, "C:\\users\\bob\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\"},
       {SpecialFolder::kWindows, "C:\\windows\\"},
-      {SpecialFolder::kSystem, "C:\\windows\\syswow64\\"},
+      // The 32-bit engine finds the first under the second's name.
+      {SpecialFolder::kSystemX86, "C:\\windows\\syswow64\\"},
+      {SpecialFolder::kSystem, "C:\\windows\\system32\\"},
   };
   for (const auto& [folder, path] : cases) {
     EXPECT_EQ(system.SpecialFolderPath(folder), path);

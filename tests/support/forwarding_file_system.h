@@ -29,6 +29,7 @@ class ForwardingFileSystem : public platform::FileSystem {
   std::string FullPathName(const std::string& p) override { return real_.FullPathName(p); }
   std::string ShortPathName(const std::string& p) override { return real_.ShortPathName(p); }
   std::string CreateTempFile(const std::string& f, const std::string& p) override { return real_.CreateTempFile(f, p); }
+  std::optional<std::array<uint16_t, 4>> FileVersion(const std::string& p) override { return real_.FileVersion(p); }
   bool DisableRedirection() override { return real_.DisableRedirection(); }
   void RevertRedirection(bool was_on) override { real_.RevertRedirection(was_on); }
 

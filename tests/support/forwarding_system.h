@@ -25,6 +25,15 @@ class ForwardingSystem : public platform::System {
   std::string UserName() override { return real_.UserName(); }
   std::string ComputerName() override { return real_.ComputerName(); }
   uint32_t UserDefaultUiLanguage() override { return real_.UserDefaultUiLanguage(); }
+  uint32_t SystemLanguage() override { return real_.SystemLanguage(); }
+  std::string UserDomain() override { return real_.UserDomain(); }
+  bool IsMemberOfAlias(platform::BuiltinAlias a) override { return real_.IsMemberOfAlias(a); }
+  uint64_t PhysicalMemory() override { return real_.PhysicalMemory(); }
+  platform::ScreenFacts PrimaryScreen() override { return real_.PrimaryScreen(); }
+  uint16_t NativeProcessorArchitecture() override { return real_.NativeProcessorArchitecture(); }
+  bool IsTabletPc() override { return real_.IsTabletPc(); }
+  bool IsMediaCenter() override { return real_.IsMediaCenter(); }
+  platform::VirtualMachine DetectVirtualMachine() override { return real_.DetectVirtualMachine(); }
   void BindToFirstProcessor() override { real_.BindToFirstProcessor(); }
   uint64_t TickCountMs() override { return real_.TickCountMs(); }
   void SleepMs(uint32_t ms) override { real_.SleepMs(ms); }

@@ -11,7 +11,9 @@ namespace quillset::testing {
 
 namespace {
 
-std::unique_ptr<platform::posix::PosixPlatform> HostWith(const std::string& prefix, platform::Renderer* renderer) {
+std::unique_ptr<platform::posix::PosixPlatform> HostWith(const std::string& prefix, platform::Renderer* renderer,
+                                                         const std::string& machine_profile) {
+  if (!machine_profile.empty()) WriteFile(prefix + "/machine.profile", machine_profile);
   auto host = platform::posix::CreatePosixPlatform({prefix, {"/usr/bin/test"}});
   host->platform().renderer = renderer;
   return host;
@@ -25,8 +27,9 @@ platform::Platform ViewOf(platform::Platform& host, platform::System* system) {
 
 }  // namespace
 
-EngineFixture::EngineFixture(platform::Renderer* renderer, const SystemInPlace& system)
-    : host(HostWith(prefix.path(), renderer)),
+EngineFixture::EngineFixture(platform::Renderer* renderer, const SystemInPlace& system,
+                             const std::string& machine_profile)
+    : host(HostWith(prefix.path(), renderer, machine_profile)),
       system_in_place(system ? system(host->platform().system) : nullptr),
       view(ViewOf(host->platform(), system_in_place.get())),
       // The built archive library, by its host path seen from drive Z:.

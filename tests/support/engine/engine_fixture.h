@@ -22,7 +22,9 @@ class EngineFixture {
 
   // renderer: draws the dialogs of the statements the test runs; none by default.
   // system: makes the system the engine sees from the host's; the host's own by default.
-  explicit EngineFixture(platform::Renderer* renderer = nullptr, const SystemInPlace& system = {});
+  // machine_profile: the prefix's machine.profile; none by default.
+  explicit EngineFixture(platform::Renderer* renderer = nullptr, const SystemInPlace& system = {},
+                         const std::string& machine_profile = {});
 
   // Loads the script; installer-side statements start unreached. Throws on a script that
   // does not load.
