@@ -10,14 +10,17 @@
 #include "commands/architecture.h"
 #include "commands/archive_commands.h"
 #include "commands/component_commands.h"
+#include "commands/file_commands.h"
 #include "commands/instance_commands.h"
 #include "commands/installer_commands.h"
 #include "commands/installer_side_commands.h"
 #include "commands/library_registration.h"
 #include "commands/program_commands.h"
+#include "commands/registry_commands.h"
 #include "commands/string_commands.h"
-#include "commands/user_interaction_commands.h"
 #include "commands/system_query_commands.h"
+#include "commands/text_file_commands.h"
+#include "commands/user_interaction_commands.h"
 #include "interp/statement_loop.h"
 #include "ui/startup_forms.h"
 #include "msi/package_edits.h"
@@ -434,6 +437,9 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
   commands::RegisterProgramCommands(commands);
   commands::RegisterLibraryCommands(commands);
   commands::RegisterSystemQueryCommands(commands);
+  commands::RegisterFileCommands(commands);
+  commands::RegisterTextFileCommands(commands);
+  commands::RegisterRegistryCommands(commands);
 }
 
 commands::EngineServices Engine::Services() {

@@ -24,6 +24,13 @@ enum FileAttribute : uint32_t {
 
 enum class DriveType { kUnknown, kNoRootDir, kRemovable, kFixed, kRemote, kCdRom, kRamDisk };
 
+// The space of a volume in bytes, as GetDiskFreeSpaceEx answers.
+struct DiskSpace {
+  uint64_t available = 0;  // free for the calling user
+  uint64_t total = 0;      // the size of the volume
+  uint64_t free = 0;       // free on the volume
+};
+
 struct DirectoryEntry {
   std::string name;  // file name only, as stored on disk
   bool is_directory = false;  // a folder, or a link to one
@@ -69,6 +76,10 @@ class FileSystem {
   virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
   virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
   virtual std::vector<DirectoryEntry> ListDirectory(const std::string& path) = 0;
+  // The entries of a folder as a search lists them (FindFirstFile over "*.*"), in the order the
+  // file system gives them: names and kinds as ListDirectory answers, sizes left 0, so that a
+  // walk over a whole tree costs no look-up per file where the host lists kinds for free.
+  virtual std::vector<DirectoryEntry> ListDirectoryNames(const std::string& path) = 0;
   // Windows attribute bits; nullopt when the path does not exist.
   virtual std::optional<uint32_t> GetAttributes(const std::string& path) = 0;
   virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
@@ -77,6 +88,9 @@ class FileSystem {
   // The bytes free for this user on the drive of the path (GetDiskFreeSpaceEx); nullopt when the
   // drive does not exist.
   virtual std::optional<uint64_t> FreeSpace(const std::string& path) = 0;
+  // The space of the volume that holds an existing folder (GetDiskFreeSpaceEx); nullopt when the
+  // folder does not exist or the system does not answer.
+  virtual std::optional<DiskSpace> VolumeSpace(const std::string& folder) = 0;
   // The long form of a path as stored on disk; the short (8.3) form of a name is the name itself
   // where the host has no short names.
   virtual std::string LongPathName(const std::string& path) = 0;

@@ -17,10 +17,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
 
 # The threaded parts again under ThreadSanitizer: workers (plug-in calls, extraction, the
-# installer thread and its message handler) against the store's lock and the wait loop.
+# installer thread and its message handler, the file search) against the store's lock and the
+# wait loop.
 tsan=${QUILLSET_TSAN_BUILD:-build-tsan}
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLSET_SANITIZE=thread -DQUILLSET_BENCH=OFF -DQUILLSET_WERROR=ON > "$tsan.configure.log" 2>&1 \
   || { cat "$tsan.configure.log"; exit 1; }
 cmake --build "$tsan" -j"$(nproc)" --target qs_test_interp qs_test_commands qs_test_msi sample_plugin zep_lib
-ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" --timeout 600 -R '^(PluginCall|WatchedWork|ProgressDialog|ExtractArchiveTest|WizardLoop|InstallerRunTest|HandlerTest|InstallerCommandsTest|ProgramCommandsTest)\.'
+ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" --timeout 600 -R '^(PluginCall|WatchedWork|ProgressDialog|ExtractArchiveTest|WizardLoop|InstallerRunTest|HandlerTest|InstallerCommandsTest|ProgramCommandsTest|FileCommandsTest)\.'

@@ -25,9 +25,12 @@ void Progress::DefineReservedVariables() {
 
 void Progress::Report(const std::string& given_text, int64_t minimum, int64_t maximum, int64_t position) {
   auto& variables = store_.manager();
-  std::string text = given_text;
-  if (text == "$KVOR$") {
-    text = variables.GetValue(kProgressTextVariable);
+  // Workers report once per file: the given text is used as it is, copied only for "$KVOR$".
+  std::string stored_text;
+  const std::string* text = &given_text;
+  if (given_text == "$KVOR$") {
+    stored_text = variables.GetValue(kProgressTextVariable);
+    text = &stored_text;
     position = ReadNumber(variables, kProgressVariable);
     maximum = ReadNumber(variables, kMaxVariable);
     minimum = ReadNumber(variables, kMinVariable);
@@ -37,7 +40,7 @@ void Progress::Report(const std::string& given_text, int64_t minimum, int64_t ma
     variables.SetValue(kMinVariable, std::to_string(minimum));
     variables.SetValue(kProgressVariable, std::to_string(position));
   }
-  if (text != "$IGNORE$") variables.SetValue(kProgressTextVariable, text);
+  if (*text != "$IGNORE$") variables.SetValue(kProgressTextVariable, *text);
 }
 
 bool Progress::ReportInstallerProgress(const std::string& text, int64_t minimum, int64_t maximum, int64_t position) {

@@ -237,6 +237,41 @@ std::vector<DirectoryEntry> PosixFileSystem::ListDirectory(const std::string& pa
   return entries;
 }
 
+std::vector<DirectoryEntry> PosixFileSystem::ListDirectoryNames(const std::string& path) {
+  std::vector<DirectoryEntry> entries;
+  auto host = ToHost(path);
+  if (!host) return entries;
+  DIR* dir = opendir(host->c_str());
+  if (!dir) return entries;
+  const int folder = dirfd(dir);
+  while (dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    switch (entry->d_type) {
+      case DT_DIR:
+        entries.push_back({name, true, false, 0});
+        continue;
+      case DT_LNK:
+      case DT_UNKNOWN:
+        break;
+      default:  // files, and what Windows would list as files (sockets, pipes, devices)
+        entries.push_back({name, false, false, 0});
+        continue;
+    }
+    // Links, and file systems that do not tell the kind: asked one at a time, as ListDirectory does.
+    struct stat link, st;
+    if (fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    const bool is_link = S_ISLNK(link.st_mode);
+    if (!is_link) {
+      entries.push_back({name, S_ISDIR(link.st_mode), false, 0});
+    } else {
+      entries.push_back({name, fstatat(folder, name, &st, 0) == 0 && S_ISDIR(st.st_mode), true, 0});
+    }
+  }
+  closedir(dir);
+  return entries;
+}
+
 std::optional<uint32_t> PosixFileSystem::GetAttributes(const std::string& path) {
   auto host = ToHost(path);
   struct stat st;
@@ -306,6 +341,17 @@ std::optional<uint64_t> PosixFileSystem::FreeSpace(const std::string& path) {
   struct statvfs st;
   if (!root || statvfs(root->c_str(), &st) != 0) return std::nullopt;
   return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+std::optional<DiskSpace> PosixFileSystem::VolumeSpace(const std::string& folder) {
+  auto host = ToHost(folder);
+  struct stat st;
+  if (!host || stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  struct statvfs volume;
+  if (statvfs(host->c_str(), &volume) != 0) return std::nullopt;
+  const uint64_t unit = volume.f_frsize;
+  return DiskSpace{static_cast<uint64_t>(volume.f_bavail) * unit, static_cast<uint64_t>(volume.f_blocks) * unit,
+                   static_cast<uint64_t>(volume.f_bfree) * unit};
 }
 
 std::string PosixFileSystem::FullPathName(const std::string& path) {

@@ -29,11 +29,13 @@ class PosixFileSystem : public FileSystem {
   bool MoveFile(const std::string& from, const std::string& to) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
   std::vector<DirectoryEntry> ListDirectory(const std::string& path) override;
+  std::vector<DirectoryEntry> ListDirectoryNames(const std::string& path) override;
   std::optional<uint32_t> GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   DriveType GetDriveType(const std::string& path) override;
   std::optional<uint64_t> FreeSpace(const std::string& path) override;
+  std::optional<DiskSpace> VolumeSpace(const std::string& folder) override;
   std::string LongPathName(const std::string& path) override;
   std::string FullPathName(const std::string& path) override;
   std::string ShortPathName(const std::string& path) override;

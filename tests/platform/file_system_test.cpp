@@ -138,5 +138,43 @@ TEST_F(FileSystemTest, DriveTypes) {
   EXPECT_EQ(files_.GetDriveType("\\\\server\\share\\"), DriveType::kNoRootDir);
 }
 
+// The search's listing: the same entries and kinds as ListDirectory, without sizes.
+TEST_F(FileSystemTest, ListDirectoryNamesTellsKindsLikeListDirectory) {
+  ASSERT_TRUE(files_.CreateDirectories("C:\\List\\Folder"));
+  ASSERT_TRUE(WriteWholeFile(files_, "C:\\List\\file.txt", "12345"));
+  std::filesystem::create_directory_symlink(Host("List/Folder"), Host("List/to-folder"));
+  std::filesystem::create_symlink(Host("List/file.txt"), Host("List/to-file"));
+  std::filesystem::create_symlink(Host("List/gone"), Host("List/dangling"));
+  auto by_name = [](std::vector<DirectoryEntry> entries) {
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return entries;
+  };
+  std::vector<DirectoryEntry> full = by_name(files_.ListDirectory("c:\\list"));
+  std::vector<DirectoryEntry> names = by_name(files_.ListDirectoryNames("c:\\list\\"));
+  ASSERT_EQ(names.size(), 5u);
+  ASSERT_EQ(full.size(), names.size());
+  for (size_t k = 0; k < names.size(); ++k) {
+    EXPECT_EQ(names[k].name, full[k].name);
+    EXPECT_EQ(names[k].is_directory, full[k].is_directory) << names[k].name;
+    EXPECT_EQ(names[k].is_link, full[k].is_link) << names[k].name;
+    EXPECT_EQ(names[k].size, 0u);
+  }
+  EXPECT_TRUE(files_.ListDirectoryNames("C:\\List\\file.txt").empty());
+  EXPECT_TRUE(files_.ListDirectoryNames("C:\\Missing").empty());
+}
+
+TEST_F(FileSystemTest, VolumeSpaceAnswersForExistingFoldersOnly) {
+  ASSERT_TRUE(files_.CreateDirectories("C:\\Space"));
+  std::optional<DiskSpace> space = files_.VolumeSpace("C:\\Space\\");
+  ASSERT_TRUE(space);
+  EXPECT_GT(space->total, 0u);
+  EXPECT_LE(space->available, space->free);
+  EXPECT_LE(space->free, space->total);
+  ASSERT_TRUE(WriteWholeFile(files_, "C:\\Space\\file", "x"));
+  EXPECT_FALSE(files_.VolumeSpace("C:\\Space\\file"));
+  EXPECT_FALSE(files_.VolumeSpace("C:\\Space\\missing"));
+  EXPECT_FALSE(files_.VolumeSpace("D:\\"));
+}
+
 }  // namespace
 }  // namespace quillset::platform::posix

@@ -20,11 +20,15 @@ class ForwardingFileSystem : public platform::FileSystem {
   bool MoveFile(const std::string& f, const std::string& t) override { return real_.MoveFile(f, t); }
   std::optional<uint64_t> FileSize(const std::string& p) override { return real_.FileSize(p); }
   std::vector<platform::DirectoryEntry> ListDirectory(const std::string& p) override { return real_.ListDirectory(p); }
+  std::vector<platform::DirectoryEntry> ListDirectoryNames(const std::string& p) override {
+    return real_.ListDirectoryNames(p);
+  }
   std::optional<uint32_t> GetAttributes(const std::string& p) override { return real_.GetAttributes(p); }
   bool SetAttributes(const std::string& p, uint32_t a) override { return real_.SetAttributes(p, a); }
   std::unique_ptr<platform::File> Open(const std::string& p, platform::OpenMode m) override { return real_.Open(p, m); }
   platform::DriveType GetDriveType(const std::string& p) override { return real_.GetDriveType(p); }
   std::optional<uint64_t> FreeSpace(const std::string& p) override { return real_.FreeSpace(p); }
+  std::optional<platform::DiskSpace> VolumeSpace(const std::string& p) override { return real_.VolumeSpace(p); }
   std::string LongPathName(const std::string& p) override { return real_.LongPathName(p); }
   std::string FullPathName(const std::string& p) override { return real_.FullPathName(p); }
   std::string ShortPathName(const std::string& p) override { return real_.ShortPathName(p); }
