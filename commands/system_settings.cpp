@@ -51,13 +51,15 @@ std::string Memory(Query& query, int index) {
 
 platform::ScreenFacts Screen(Query& query) {
   platform::ScreenFacts screen = query.system().PrimaryScreen();
-  // An open display knows its size better than the machine's description.
+  // An open display knows itself better than the machine's description.
   if (platform::Renderer* renderer = query.services.platform.renderer) {
-    platform::ScreenSize size = renderer->Screen();
-    if (size.width > 0 && size.height > 0) {
-      screen.width = size.width;
-      screen.height = size.height;
+    platform::ScreenSize shown = renderer->Screen();
+    if (shown.width > 0 && shown.height > 0) {
+      screen.width = shown.width;
+      screen.height = shown.height;
     }
+    if (shown.bits_per_pixel > 0) screen.bits_per_pixel = shown.bits_per_pixel;
+    if (shown.pixels_per_inch > 0) screen.pixels_per_inch = shown.pixels_per_inch;
   }
   return screen;
 }

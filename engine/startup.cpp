@@ -287,6 +287,7 @@ class EngineRun {
     Trace("    </kvor>");
 
     Trace("    <ExitScript>");
+    e_.system_state.read_file.Close();
     e_.dialogs.HideTrayIcon();
     Trace("    </ExitScript>");
     // A run-time error ends the run here: what it leaves is not saved for maintenance.

@@ -130,9 +130,12 @@ class Window {
 
 enum class BalloonIcon { kNone, kInformation, kWarning, kError };
 
+// The primary screen as the engine, a program unaware of scaling, sees it; 0 where unknown.
 struct ScreenSize {
   int width = 0;
   int height = 0;
+  int bits_per_pixel = 0;
+  int pixels_per_inch = 0;  // horizontal logical pixels per inch
 };
 
 class Renderer {

@@ -282,7 +282,11 @@ TEST(SystemQueryProfileTest, AProfiledMachineAnswersThroughThePlatform) {
   testing::EngineFixture shown(&display, {}, profile);
   EXPECT_EQ(ask(shown, {"10"}, "Get System Settings"), "TRUE");
   EXPECT_EQ(ask(shown, {"11"}, "Get System Settings"), "FALSE");
-  EXPECT_EQ(ask(shown, {"15"}, "Get System Settings"), "FALSE") << "the depth stays the profile's";
+  EXPECT_EQ(ask(shown, {"15"}, "Get System Settings"), "FALSE") << "a display that does not tell its depth";
+  display.SetScreen({1280, 1024, 24, 120});
+  EXPECT_EQ(ask(shown, {"15"}, "Get System Settings"), "TRUE");
+  EXPECT_EQ(ask(shown, {"16"}, "Get System Settings"), "FALSE");
+  EXPECT_EQ(ask(shown, {"64"}, "Get System Settings"), "120");
 }
 
 TEST_F(SystemQueryTest, CodesThatAreNoIntegersFailTheStatement) {

@@ -66,7 +66,13 @@ platform::ScreenSize GtkRenderer::Screen() const {
   if (!monitor) monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
   GdkRectangle area{0, 0, 1024, 768};
   if (monitor) gdk_monitor_get_geometry(monitor, &area);
-  return {area.width, area.height};
+  GdkScreen* screen = gdk_screen_get_default();
+  // Logical pixels: a scaled desktop shows an unaware program 96 per inch.
+  const double resolution = gdk_screen_get_resolution(screen);
+  return {.width = area.width,
+          .height = area.height,
+          .bits_per_pixel = gdk_visual_get_depth(gdk_screen_get_system_visual(screen)),
+          .pixels_per_inch = resolution > 0 ? static_cast<int>(resolution + 0.5) : 96};
 }
 
 bool GtkRenderer::HandleMessage(std::chrono::milliseconds wait) {
