@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/web_media.h"
+
 namespace quillset::commands {
 namespace {
 
@@ -23,6 +25,8 @@ struct Rule {
   Edit edit = Edit::kNone;
   // "Write Registry" records a parameter only when its stored text refers to a variable.
   bool only_with_reference = false;
+  // The statements that install data first make the web media block they need ready.
+  bool needs_media = false;
 };
 
 const std::vector<Rule>& Rules() {
@@ -38,12 +42,15 @@ const std::vector<Rule>& Rules() {
       {"Create Shortcut", {{3}, {1}, {5}, {6}}, Edit::kShortcut},
       {"Advertised Shortcut", {{3}, {1}, {5}, {6}}, Edit::kShortcut},
       {"Control Service", {{1, 1}, {2}}},
-      {"Install Files", {{3}}},
-      {"Install Assembly", {{3}}},
-      {"Install ODBC Driver", {{4}}},
+      {"Install Files", {{3}}, Edit::kNone, false, true},
+      {"Install Assembly", {{3}}, Edit::kNone, false, true},
+      {"Install ODBC Driver", {{4}}, Edit::kNone, false, true},
       {"Create ODBC DSN", {}},
       {"Install Service",
-       {{2}, {4, 1}, {5, 2}, {9, 4}, {10, 5, true}, {13}, {14}, {15}, {6, 3}}},
+       {{2}, {4, 1}, {5, 2}, {9, 4}, {10, 5, true}, {13}, {14}, {15}, {6, 3}},
+       Edit::kNone,
+       false,
+       true},
   };
   return rules;
 }
@@ -85,6 +92,11 @@ void AddEdit(Statement& statement, const std::string& header, Edit edit) {
 void RecordInstallerSideStatement(Statement& statement) {
   const Rule& rule = RuleOf(statement.command());
   auto& services = statement.services;
+  // Without its data the statement records nothing, and the script ends as at its last statement.
+  if (rule.needs_media && !PrepareStatementMedia(services, statement.number)) {
+    services.script_ended = true;
+    return;
+  }
 
   std::vector<std::string> texts;
   for (const PropertySource& source : rule.properties) {

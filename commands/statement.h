@@ -31,6 +31,7 @@ class DialogPool;
 namespace quillset::commands {
 
 struct InstallerCommandContext;
+struct WebMediaState;
 
 // Installer properties in the order they are to be written into the package: name, value.
 using PropertyList = std::vector<std::pair<std::string, std::string>>;
@@ -89,6 +90,8 @@ struct EngineServices {
   msi::InstanceContext* instance = nullptr;
   // What the installer statements need from the engine; null where a run has no installer.
   InstallerCommandContext* installer = nullptr;
+  // The web media blocks and their preparation; null where a run has none.
+  WebMediaState* web_media = nullptr;
   // The designed dialogs of the run.
   ui::DialogPool* dialogs = nullptr;
   WizardWalk wizard{};

@@ -10,6 +10,7 @@
 #include "commands/installer_commands.h"
 #include "commands/random.h"
 #include "commands/statement.h"
+#include "commands/web_media.h"
 #include "engine/command_line.h"
 #include "engine/trace_log.h"
 #include "media/seven_zip_wrap.h"
@@ -98,6 +99,8 @@ class Engine {
   commands::SystemCommandState system_state;
   // What the installer statements reach of the engine; its progress state lives for the process.
   commands::InstallerCommandContext installer;
+  // The current web media block and what its preparation keeps for the run.
+  commands::WebMediaState web_media;
   // The designed dialogs, loaded at start-up and kept for the run.
   commands::DialogComponentChoices component_choices{components};
   ui::DialogPool dialogs{ui::DialogServices{.files = platform.files,

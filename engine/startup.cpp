@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/bootstrap.h"
+#include "engine/cache_paths.h"
 #include "engine/engine.h"
 #include "engine/engine_cache.h"
 #include "engine/predefined_variables.h"
@@ -314,13 +315,15 @@ class EngineRun {
   // False when a run-time error ended the statements.
   bool RunStatements() {
     ConnectInstallerStatements();
+    ConnectWebMedia();
     commands::EngineServices services = e_.Services();
     interp::LoopHooks hooks;
     hooks.refresh = [this] { RefreshBeforeStatement(e_); };
     hooks.pump_messages = [this] { e_.dialogs.ProcessPendingMessages(); };
-    hooks.plugin_library_path = [this](size_t n, const std::string& library) {
+    hooks.plugin_library_path = [this, &services](size_t n, const std::string& library) -> std::optional<std::string> {
       const std::string& block = n < e_.script.statement_media.size() ? e_.script.statement_media[n] : std::string();
       if (block.empty()) return e_.startup.support_folder + platform::ExtractFileName(library);
+      if (!commands::PrepareStatementMedia(services, n)) return std::nullopt;
       return e_.startup.data_folder + block + library;
     };
     hooks.show_error = [this](const std::string& text) {
@@ -336,6 +339,16 @@ class EngineRun {
     return !result.runtime_error;
   }
 
+  void ConnectWebMedia() {
+    commands::WebMediaState& media = e_.web_media;
+    media.data_folder = &e_.startup.data_folder;
+    media.source_data_folder = e_.startup.engine_folder + "data\\";
+    media.engine_cache_data_folder = [this] { return CacheRoot(e_, ScopeOfAllUsers(e_)) + RevisionFolderName(e_) + "\\"; };
+    media.show_error = [this](const std::string& text) {
+      e_.platform.dialogs.MessageBox(e_.WindowCaption(), text, platform::kMbOk | platform::kMbIconError);
+    };
+  }
+
   void ConnectInstallerStatements() {
     commands::InstallerCommandContext& c = e_.installer;
     c.source_folder = e_.command_line.source_folder;
@@ -344,6 +357,10 @@ class EngineRun {
     c.trace_log_path = [this] { return e_.trace.path(); };
     c.write_trace_line = [this](const std::string& line) { e_.trace.Write(line); };
     c.window_caption = [this] { return e_.WindowCaption(); };
+    c.prepare_offline_media = [this] {
+      commands::EngineServices services = e_.Services();
+      commands::PrepareWebMedia(services, "OFFLINE\\");
+    };
     c.browse_for_folder = [this](const std::string& title) { return e_.dialogs.BrowseForFolder(title).value_or(""); };
     c.advertised_marker = [this] { return HasAdvertisementMarker(e_); };
     c.changes_applied = [this](bool install, bool remove) { WriteEngineCache(e_, install, remove); };
@@ -441,6 +458,8 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
   commands::RegisterFileCommands(commands);
   commands::RegisterTextFileCommands(commands);
   commands::RegisterRegistryCommands(commands);
+  commands::RegisterWebMediaCommands(commands);
+  web_media.archive_library = archives.library_path();
 }
 
 commands::EngineServices Engine::Services() {
@@ -458,6 +477,7 @@ commands::EngineServices Engine::Services() {
           .system_state = system_state,
           .instance = &instance,
           .installer = &installer,
+          .web_media = &web_media,
           .dialogs = &dialogs,
           .restart_command = RestartCommand()};
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/folder_tree.h"
 #include "platform/win_path.h"
 
 namespace quillset::engine {
@@ -10,22 +11,6 @@ namespace {
 // Enough numbers for every engine a machine could run at once; past them the temporary folder
 // is unusable rather than crowded.
 constexpr int kMaxSupportFolders = 100000;
-
-void DeleteContent(platform::FileSystem& files, const std::string& folder) {
-  for (const auto& entry : files.ListDirectory(folder)) {
-    std::string path = folder + entry.name;
-    if (entry.is_link) {
-      files.DeleteFile(path);  // the link goes; what it points at is not this folder's
-    } else if (entry.is_directory) {
-      std::string sub = platform::IncludeTrailingBackslash(path);
-      DeleteContent(files, sub);
-      files.RemoveDirectory(path);
-    } else {
-      files.SetAttributes(path, platform::kAttributeNormal);
-      files.DeleteFile(path);
-    }
-  }
-}
 
 }  // namespace
 
@@ -41,7 +26,7 @@ std::string CreateSupportFolder(platform::FileSystem& files, const std::string& 
 
 void RemoveSupportFolder(platform::FileSystem& files, const std::string& folder) {
   std::string path = platform::IncludeTrailingBackslash(folder);
-  for (int pass = 0; pass < 3; ++pass) DeleteContent(files, path);
+  for (int pass = 0; pass < 3; ++pass) platform::DeleteFolderContent(files, path);
   files.RemoveDirectory(platform::ExcludeTrailingBackslash(path));
 }
 

@@ -160,7 +160,12 @@ void StatementLoop::RunControl(size_t n, const std::string& c) {
 
 void StatementLoop::RunPlugin(commands::Statement& statement) {
   PluginCall call;
-  call.library_path = hooks_.plugin_library_path(statement.number, statement.Parameter(2));
+  std::optional<std::string> library = hooks_.plugin_library_path(statement.number, statement.Parameter(2));
+  if (!library) {
+    ended_ = true;
+    return;
+  }
+  call.library_path = std::move(*library);
   call.variables = services_.variables.SaveVariables();
   call.parameter = statement.Parameter(1);
   if (!services_.platform.files.FileExists(call.library_path)) {

@@ -23,8 +23,10 @@ struct LoopHooks {
   std::function<void()> refresh;
   // Every 314th statement: let the window system process pending messages.
   std::function<void()> pump_messages;
-  // A plug-in's library file name resolves to a path (the support folder or the data folder).
-  std::function<std::string(size_t statement, const std::string& library)> plugin_library_path;
+  // A plug-in's library file name resolves to a path (the support folder or the data folder);
+  // nullopt ends the loop: the web media the statement needs could not be prepared, and the
+  // hook has said why.
+  std::function<std::optional<std::string>(size_t statement, const std::string& library)> plugin_library_path;
   // An error message box; callers decide whether silent runs show it.
   std::function<void(const std::string& text)> show_error;
 };

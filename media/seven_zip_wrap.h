@@ -34,6 +34,8 @@ class SevenZipWrap {
                            const std::string& target_folder, bool keep_folders, bool overwrite,
                            const ExtractionProgress& progress, std::string& error_text);
 
+  const std::string& library_path() const { return library_path_; }
+
  private:
   struct Exports;
   struct Operation;
