@@ -381,6 +381,7 @@ bool PrepareStatementMedia(EngineServices& services, size_t statement) {
     return true;
   } catch (const std::runtime_error& error) {
     WebMediaState& state = State(services);
+    state.statement_media_failed = true;
     if (state.show_error) state.show_error(error.what());
     return false;
   }

@@ -57,6 +57,9 @@ struct WebMediaState {
   std::string archive_library;         // zep.lib, which each extraction loads for itself
   // The error box of a failed preparation before a statement; shown in silent runs too.
   std::function<void(const std::string& text)> show_error;
+  // A statement could not get its data and ended the script: the run has failed, however
+  // quietly the script ends.
+  bool statement_media_failed = false;
 };
 
 // The unscrambled form of a protected web media password: character i of the text XOR i, then

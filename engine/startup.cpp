@@ -331,6 +331,8 @@ class EngineRun {
     };
     interp::LoopResult result = interp::StatementLoop(services, e_.commands, std::move(hooks)).Run();
     if (result.exit_code) e_.exit_code = *result.exit_code;
+    // A silent caller must not read a setup that could not get its data as a success.
+    if (e_.web_media.statement_media_failed && !result.exit_code) e_.exit_code = kExitRuntimeError;
     if (result.runtime_error) {
       e_.ShowError(result.error_text);
       // A silent caller must not read a failed run as a success.

@@ -235,6 +235,7 @@ TEST_F(WebMediaTest, AStatementWhoseBlockFailsShowsWhyAndEndsTheScript) {
   EXPECT_TRUE(services.script_ended);
   EXPECT_EQ(errors_, (std::vector<std::string>{"Unable to download installation data from the web"}));
   EXPECT_TRUE(engine_.run.records.pending_properties.empty());
+  EXPECT_TRUE(engine_.web_media.statement_media_failed);
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ Statement ExitWith(const std::string& code) { return {"Terminate with Exit Code"
 std::string ScriptOf(const std::vector<Statement>& statements, const std::string& product_code,
                      const std::vector<std::string>& plugin_commands, int media_mode,
                      const std::string& revision_code) {
+  return ScriptOf(statements, ScriptSections{.product_code = product_code,
+                                             .revision_code = revision_code,
+                                             .plugin_commands = plugin_commands,
+                                             .media_mode = media_mode});
+}
+
+std::string ScriptOf(const std::vector<Statement>& statements, const ScriptSections& sections) {
   std::vector<std::string> commands, identifiers, parameters, disabled, media, headers;
   for (size_t n = 0; n < statements.size(); ++n) {
     char id[64];
@@ -36,7 +43,7 @@ std::string ScriptOf(const std::vector<Statement>& statements, const std::string
       for (const auto& p : statements[n].parameters) parameters.push_back(p);
     }
     disabled.push_back(statements[n].disabled ? "C" : "");
-    media.push_back("");
+    media.push_back(statements[n].media);
     if (!statements[n].header.empty()) {
       headers.push_back(statements[n].header);
       headers.push_back(std::to_string(n));
@@ -44,17 +51,21 @@ std::string ScriptOf(const std::vector<Statement>& statements, const std::string
   }
   std::vector<std::string> language = {"FALSE", "English"};
   language.insert(language.end(), headers.begin(), headers.end());
-  std::vector<std::string> product = {product_code, "Test Product"};
-  product.insert(product.end(), plugin_commands.begin(), plugin_commands.end());
+  std::vector<std::string> product = {sections.product_code, "Test Product"};
+  product.insert(product.end(), sections.plugin_commands.begin(), sections.plugin_commands.end());
+  std::vector<std::string> publisher = {"Test Company", "", "", "", "", "1.0"};
+  publisher.insert(publisher.end(), sections.web_media_passwords.begin(), sections.web_media_passwords.end());
+  std::vector<std::string> revision = {sections.revision_code};
+  revision.insert(revision.end(), sections.web_media_files.begin(), sections.web_media_files.end());
   return ComposeScript({commands,
                         identifiers,
                         parameters,
                         disabled,
                         product,
-                        {"Test Company", "", "", "", "", "1.0"},
+                        publisher,
                         media,
-                        {std::to_string(media_mode)},
-                        {revision_code},
+                        {std::to_string(sections.media_mode)},
+                        revision,
                         language,
                         {"LANGUAGE", "English"}});
 }

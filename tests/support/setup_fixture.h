@@ -21,6 +21,7 @@ struct Statement {
   std::vector<std::string> parameters;
   std::string header = "";  // command header, empty for none
   bool disabled = false;    // flag "C"; the command is written as given
+  std::string media = "";   // the web media block the statement needs
 };
 // The statements most scripts of the process tests are made of: an "If" comparing a variable
 // with a text (mode "0": equal), its "End", and the end of the run with an exit code.
@@ -32,6 +33,17 @@ std::string ScriptOf(const std::vector<Statement>& statements,
                      const std::string& product_code = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5C}",
                      const std::vector<std::string>& plugin_commands = {}, int media_mode = 1,
                      const std::string& revision_code = "{9F8E7D6C-5B4A-4392-8170-6F5E4D3C2B1A}");
+
+// The script's other sections, for scripts that need more than ScriptOf's.
+struct ScriptSections {
+  std::string product_code = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5C}";
+  std::string revision_code = "{9F8E7D6C-5B4A-4392-8170-6F5E4D3C2B1A}";
+  std::vector<std::string> plugin_commands = {};
+  int media_mode = 1;
+  std::vector<std::string> web_media_passwords = {};  // pairs: block, protected password
+  std::vector<std::string> web_media_files = {};      // triples: block, path, subfolder
+};
+std::string ScriptOf(const std::vector<Statement>& statements, const ScriptSections& sections);
 
 class SetupFolder {
  public:
