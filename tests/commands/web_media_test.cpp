@@ -141,6 +141,8 @@ TEST_F(WebMediaTest, ALocalCopyIsUnpackedPlacedAndMarkedReady) {
   MakeLocalCopy("secret");
   DeclareBlock("Block1");
   WriteFile(DriveC("cache/{REV}/Block1/stale.txt"), "from a broken run");  // no ready marker
+  engine_.variables.SetVariable("COPYWEBLOCK", "C:\\kept", "test");
+  engine_.variables.SetVariable("KVOR_COMPRESS_INSTALLER_CACHE", "TRUE", "test");
   Prepare("Block1\\");
 
   EXPECT_EQ(ReadFile(DriveC("cache/{REV}/program/app.dll")), "library");
@@ -150,6 +152,10 @@ TEST_F(WebMediaTest, ALocalCopyIsUnpackedPlacedAndMarkedReady) {
   EXPECT_FALSE(fs::exists(DriveC("cache/{REV}/Block1/stale.txt")));
   EXPECT_FALSE(fs::exists(DriveC("cache/{REV}/never")));
   EXPECT_TRUE(fs::exists(DriveC("setup/Block1.7zip")));  // the local copy stays
+  EXPECT_EQ(ReadFile(DriveC("kept/Block1.7zip")), ReadFile(DriveC("setup/Block1.7zip")));
+  auto attributes = platform().files.GetAttributes("C:\\cache\\{REV}\\Block1");
+  ASSERT_TRUE(attributes);
+  EXPECT_TRUE(*attributes & platform::kAttributeCompressed);
   EXPECT_EQ(engine_.variables.GetVariable("DATADIR"), "C:\\cache\\{REV}\\");
   EXPECT_FALSE(engine_.progress.background_work());
 
@@ -217,12 +223,19 @@ TEST_F(WebMediaTest, OfflineMediaIsCopiedInAndLeftAtTheSource) {
   // No "offline" folder beside the data folder: the folder above it holds the media.
   WriteFile(DriveC("setup/offline/sub/one.cab"), "cabinet");
   WriteFile(DriveC("setup/mergemod/modules/two.msm"), "module");
-  WriteFile(DriveC("cache/{REV}/offline/kept.txt"), "");
+  // The block folder "OFFLINE\\" is the "offline" folder: what an unfinished copy left goes.
+  WriteFile(DriveC("cache/{REV}/offline/stale.txt"), "");
+  WriteFile(DriveC("media/setup.exe"), "the setup program");
+  engine_.variables.SetVariable("SFXPATH", "C:\\media\\", "test");
+  engine_.variables.SetVariable("SFXFILE", "setup.exe", "test");
+  engine_.variables.SetVariable("COPYWEBLOCK", "C:\\kept\\", "test");
   Prepare("OFFLINE\\");
   EXPECT_EQ(ReadFile(DriveC("cache/{REV}/offline/sub/one.cab")), "cabinet");
   EXPECT_EQ(ReadFile(DriveC("cache/{REV}/modules/two.msm")), "module");
-  EXPECT_TRUE(fs::exists(DriveC("cache/{REV}/OFFLINE/{REV}")));
+  EXPECT_TRUE(fs::exists(DriveC("cache/{REV}/offline/{REV}")));
+  EXPECT_FALSE(fs::exists(DriveC("cache/{REV}/offline/stale.txt")));
   EXPECT_TRUE(fs::exists(DriveC("setup/offline/sub/one.cab")));
+  EXPECT_EQ(ReadFile(DriveC("kept/setup.exe")), "the setup program");
   EXPECT_EQ(engine_.variables.GetVariable(ui::kProgressTextVariable), "two.msm, 51% complete");
 }
 

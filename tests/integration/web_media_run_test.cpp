@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "platform/posix/posix_platform.h"
+#include "platform/win_command_line.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/packages/test_product.h"
 #include "tests/support/setup_fixture.h"
@@ -57,6 +59,10 @@ class WebMediaRun : public ::testing::Test {
 
     const std::vector<Statement> statements = {
         {"Web Media Block", {"Data1", server_.Url("/Data1.7zip"), "FALSE"}},
+        If("REMOVE", "TRUE"),
+        {"Apply Changes", {"", "RESULT", "FALSE", "TRUE"}},
+        If("RESULT", "COMPLETE"), ExitWith("40"), End(), ExitWith("41"),
+        End(),
         {"Install Files", {"*.*", "", "$TARGETDIR$"}, "ABCD0001", false, "Data1\\"},
         {"Apply Changes", {"", "RESULT", "TRUE", "FALSE"}},
         If("RESULT", "COMPLETE"), ExitWith("30"), End(), ExitWith("10")};
@@ -71,6 +77,26 @@ class WebMediaRun : public ::testing::Test {
   }
 
   std::string InstalledFile() const { return prefix_ / "drive_c/Program Files (x86)/Web Product/main.txt"; }
+
+  // Runs a Windows command line that the product registered, silently, under the prefix.
+  ProcessResult RunRegistered(const std::string& value_name) {
+    auto host = platform::posix::CreatePosixPlatform({prefix_.path(), {"/usr/bin/test"}});
+    std::string command;
+    for (auto root : {platform::RootKey::kCurrentUser, platform::RootKey::kLocalMachine}) {
+      std::unique_ptr<platform::RegistryKey> key;
+      platform::RegistryValue value;
+      if (command.empty() &&
+          host->platform().registry.OpenKey(root, std::string(platform::kUninstallKey) + "Test Product",
+                                            platform::kKeyRead, &key) == platform::kRegOk &&
+          key->QueryValue(value_name, &value) == platform::kRegOk)
+        command = value.data.substr(0, value.data.find('\0'));
+    }
+    std::vector<std::string> argv = platform::SplitCommandLine(command);
+    if (argv.empty()) return {};
+    argv[0] = host->paths().ToHost(argv[0]).value_or("");
+    argv.push_back("/s");
+    return RunProcess(argv, {{"QUILLSET_PREFIX", prefix_.path()}}, 300);
+  }
 
   TempDir work_, root_, prefix_;
   LoopbackHttpServer server_;
@@ -95,6 +121,17 @@ TEST_F(WebMediaRun, TheBlockIsDownloadedUnpackedAndInstalledFrom) {
   EXPECT_EQ(marker->parent_path().filename(), "Data1");
   EXPECT_TRUE(fs::exists(marker->parent_path().parent_path() / "product.cab"));
   EXPECT_FALSE(FindBelow(prefix_.path(), "Data1.7zip"));
+
+  // The cached engine repairs and removes the product from the engine cache: nothing is
+  // downloaded again.
+  server_.ClearRequests();
+  ProcessResult repair = RunRegistered("ModifyPath");
+  EXPECT_EQ(repair.exit_code, 30) << repair.err;
+  ProcessResult removal = RunRegistered("UninstallString");
+  EXPECT_EQ(removal.exit_code, 40) << removal.err;
+  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_FALSE(fs::exists(InstalledFile()));
+  EXPECT_FALSE(FindBelow(prefix_.path(), kRevision));
 }
 
 TEST_F(WebMediaRun, ABrokenDownloadFailsTheRunAndTheNextRunResumesIt) {
