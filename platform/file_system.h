@@ -49,6 +49,8 @@ class File {
   virtual bool Write(const void* data, size_t size) = 0;
   virtual bool Seek(uint64_t offset) = 0;
   virtual bool SeekToEnd() = 0;
+  // Cuts the file at the current position (SetEndOfFile); false on error.
+  virtual bool Truncate() = 0;
   virtual std::optional<uint64_t> Size() = 0;
 };
 

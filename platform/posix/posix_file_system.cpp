@@ -68,6 +68,10 @@ class PosixFile : public File {
   }
   bool Seek(uint64_t offset) override { return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0; }
   bool SeekToEnd() override { return lseek(fd_, 0, SEEK_END) >= 0; }
+  bool Truncate() override {
+    off_t position = lseek(fd_, 0, SEEK_CUR);
+    return position >= 0 && ftruncate(fd_, position) == 0;
+  }
   std::optional<uint64_t> Size() override {
     struct stat st;
     if (fstat(fd_, &st) != 0) return std::nullopt;

@@ -2,124 +2,187 @@
 
 #include <curl/curl.h>
 
-#include <cstdio>
+#include <chrono>
 #include <memory>
 
 namespace quillset::platform::posix {
 namespace {
 
+constexpr char kUserAgent[] = "Mozilla/3.0 (compatible)";
+constexpr char kAccept[] = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+// An empty value takes the header out of what libcurl would send on its own.
+constexpr char kNoPragma[] = "Pragma:";
+constexpr char kProtocols[] = "http,https";
+
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
-  const HttpRequest& request;
-  const HttpProgress& progress;
-  std::string host_path;
-  std::FILE* file = nullptr;
-  bool write_failed = false;
+  const HttpReceiver& receiver;
+  size_t max_header_bytes;
+  CURL* curl = nullptr;
+  HttpAnswerHead answer{};
+  size_t header_bytes = 0;
+  bool header_too_large = false;
+  bool stopped = false;
+  Clock::time_point last_activity = Clock::now();
 };
 
-// The first body bytes decide whether the answer continues the file or replaces it.
-bool OpenTarget(Transfer& t, CURL* curl) {
-  if (t.file) return true;
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  bool append = t.request.resume_from > 0 && status == 206;
-  t.file = std::fopen(t.host_path.c_str(), append ? "ab" : "wb");
-  return t.file != nullptr;
+// The proxy port as typed: blank means the HTTP port; anything but a number from 1 to 65535 is
+// refused.
+std::optional<long> ProxyPort(const std::string& typed) {
+  size_t first = typed.find_first_not_of(" \t");
+  if (first == std::string::npos) return 80;
+  size_t last = typed.find_last_not_of(" \t");
+  std::string digits = typed.substr(first, last - first + 1);
+  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  long port = std::stol(digits);
+  if (port < 1 || port > 65535) return std::nullopt;
+  return port;
 }
 
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<std::pair<Transfer*, CURL*>*>(user);
-  Transfer& transfer = *t.first;
-  if (!OpenTarget(transfer, t.second)) {
-    transfer.write_failed = true;
+size_t ReceiveHeader(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  size_t bytes = size * count;
+  std::string_view line(data, bytes);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    // A new answer: a redirection's, an interim one, or the proxy's to a tunnel request.
+    t.answer = {};
+    t.header_bytes = 0;
+    long status = 0;
+    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    t.answer.status = static_cast<int>(status);
+  } else if (!line.empty()) {
+    t.answer.header_lines.emplace_back(line);
+  }
+  t.header_bytes += bytes;
+  if (t.header_bytes > t.max_header_bytes) {
+    t.header_too_large = true;
     return 0;
   }
+  t.last_activity = Clock::now();
+  return bytes;
+}
+
+size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
   size_t bytes = size * count;
-  if (std::fwrite(data, 1, bytes, transfer.file) != bytes) {
-    transfer.write_failed = true;
+  t.last_activity = Clock::now();
+  if (!t.receiver.chunk) return bytes;
+  long status = 0;
+  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+  t.answer.status = static_cast<int>(status);
+  if (!t.receiver.chunk(t.answer, std::string_view(data, bytes))) {
+    t.stopped = true;
     return 0;
   }
   return bytes;
 }
 
-int ReportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  if (!transfer.progress) return 0;
-  return transfer.progress(static_cast<uint64_t>(received), static_cast<uint64_t>(total)) ? 0 : 1;
+// Between chunks: asks the receiver whether to go on once a second while nothing arrives.
+int Poll(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (!t.receiver.waiting || Clock::now() - t.last_activity < std::chrono::seconds(1)) return 0;
+  t.last_activity = Clock::now();
+  if (t.receiver.waiting()) return 0;
+  t.stopped = true;
+  return 1;
 }
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
 
 }  // namespace
 
-HttpResult PosixHttp::Download(const HttpRequest& request, const HttpProgress& progress) {
-  Attempt attempt = Fetch(request, progress);
-  if (attempt.range_refused) {
-    // The server cannot continue the file: fetch the whole answer instead.
-    HttpRequest whole = request;
-    whole.resume_from = 0;
-    attempt = Fetch(whole, progress);
-  }
-  return attempt;
+PosixHttp::PosixHttp(HttpLimits limits) : limits_(limits) { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+PosixHttp::~PosixHttp() { curl_global_cleanup(); }
+
+HttpResult PosixHttp::Head(const HttpRequest& request, const std::function<bool()>& waiting) {
+  return Perform(request, true, std::nullopt, HttpReceiver{nullptr, waiting});
 }
 
-PosixHttp::Attempt PosixHttp::Fetch(const HttpRequest& request, const HttpProgress& progress) {
-  Attempt result;
-  auto host = paths_.ToHost(request.target_file);
-  if (!host) {
-    result.error = "The target file " + request.target_file + " lies on no drive";
+HttpResult PosixHttp::Get(const HttpRequest& request, std::optional<uint64_t> range_start,
+                          const HttpReceiver& receiver) {
+  return Perform(request, false, range_start, receiver);
+}
+
+HttpResult PosixHttp::Perform(const HttpRequest& request, bool head, std::optional<uint64_t> range_start,
+                              const HttpReceiver& receiver) {
+  HttpResult result;
+  std::optional<long> proxy_port = ProxyPort(request.proxy_port);
+  if (!request.proxy_server.empty() && !proxy_port) {
+    result.error = "The proxy port \"" + request.proxy_port + "\" is not a port number";
     return result;
   }
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) {
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  std::unique_ptr<curl_slist, CurlDeleter> headers(curl_slist_append(nullptr, kAccept));
+  if (!curl || !headers || !curl_slist_append(headers.get(), kNoPragma)) {
     result.error = "The HTTP client could not be started";
     return result;
   }
-  Transfer transfer{request, progress, *host};
-  std::pair<Transfer*, CURL*> sink{&transfer, curl.get()};
   CURL* c = curl.get();
+  Transfer transfer{receiver, limits_.max_header_bytes, c};
+  std::string range = range_start ? std::to_string(*range_start) + "-" : "";
+  char error_text[CURL_ERROR_SIZE] = "";
+
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, kProtocols);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, limits_.max_redirections);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-  // A stalled server: less than one byte a second for a minute ends the transfer.
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits_.connect_timeout_ms);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ReportProgress);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits_.stall_seconds);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Fewer, larger chunks: each one is a progress report.
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReceiveHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ReceiveBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Poll);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  if (request.resume_from > 0) curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(request.resume_from));
+  if (head) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  if (range_start) curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
+  if (!request.user.empty()) {
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(c, CURLOPT_USERNAME, request.user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, request.password.c_str());
+  }
+  // An empty proxy is no proxy at all, whatever the host's proxy variables say.
+  curl_easy_setopt(c, CURLOPT_PROXY, request.proxy_server.c_str());
   if (!request.proxy_server.empty()) {
-    curl_easy_setopt(c, CURLOPT_PROXY, request.proxy_server.c_str());
-    if (request.proxy_port) curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(request.proxy_port));
+    curl_easy_setopt(c, CURLOPT_PROXYPORT, *proxy_port);
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "");
     if (!request.proxy_user.empty()) {
+      curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
       curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, request.proxy_user.c_str());
       curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxy_password.c_str());
     }
   }
-  char error_text[CURL_ERROR_SIZE] = "";
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+
   CURLcode code = curl_easy_perform(c);
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
-  if (code == CURLE_OK) OpenTarget(transfer, c);  // an empty body still makes the file
-  if (transfer.file) {
-    if (std::fclose(transfer.file) != 0) transfer.write_failed = true;
-    transfer.file = nullptr;
-  }
-  if (std::FILE* written = std::fopen(host->c_str(), "rb")) {
-    std::fseek(written, 0, SEEK_END);
-    long size = std::ftell(written);
-    result.file_size = size > 0 ? static_cast<uint64_t>(size) : 0;
-    std::fclose(written);
-  }
-  result.range_refused = code == CURLE_RANGE_ERROR && request.resume_from > 0;
-  if (code == CURLE_OK && !transfer.write_failed) {
-    result.ok = true;
-  } else if (transfer.write_failed) {
-    result.error = "Unable to write " + request.target_file;
-  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-    result.error = "The download was cancelled";
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  result.answer = std::move(transfer.answer);
+  result.answer.status = static_cast<int>(status);
+  result.stopped = transfer.stopped;
+  result.complete = code == CURLE_OK;
+  if (result.complete) return result;
+  if (transfer.stopped) {
+    result.error = "The download was stopped";
+  } else if (transfer.header_too_large) {
+    result.error = "The server's answer has a header larger than " + std::to_string(limits_.max_header_bytes) + " bytes";
   } else {
     result.error = error_text[0] ? error_text : curl_easy_strerror(code);
   }

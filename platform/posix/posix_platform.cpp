@@ -78,7 +78,6 @@ class Implementation : public PosixPlatform {
         registry_(RegistryFiles()),
         dialogs_(std::cerr),
         libraries_(paths_),
-        http_(paths_),
         processes_(paths_, facts_.computer),
         installer_(installer_service::CreatePosixInstaller(installer_files_, registry_, system_, paths_, layout_.installer)),
         display_(paths_, system_),

@@ -54,6 +54,12 @@ TEST_F(FileSystemTest, FilesAreWrittenReadAndFoundWithoutRegardToCase) {
   EXPECT_EQ(entries[0].size, 11u);
   EXPECT_EQ(entries[1].name, "New");
   EXPECT_TRUE(entries[1].is_directory);
+
+  // Cut at the current position: what follows is gone, what precedes stays.
+  ASSERT_TRUE(file->Seek(5));
+  ASSERT_TRUE(file->Truncate());
+  EXPECT_EQ(file->Size().value_or(0), 5u);
+  EXPECT_EQ(ReadWholeFile(files_, "C:\\Data\\Sub\\File.txt").value_or(""), "hello");
 }
 
 TEST_F(FileSystemTest, AttributesKeepWindowsBitsAndReadOnlyProtects) {

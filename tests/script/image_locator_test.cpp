@@ -180,6 +180,7 @@ class TrickleFile : public platform::File {
     return true;
   }
   bool SeekToEnd() override { return Seek(data_.size()); }
+  bool Truncate() override { return false; }  // read only
   std::optional<uint64_t> Size() override { return data_.size(); }
 
  private:
