@@ -123,6 +123,31 @@ std::optional<std::string> DialogPool::BrowseForFolder(const std::string& title)
   return services_.renderer->BrowseForFolder(owner ? owner->window() : nullptr, title, "");
 }
 
+std::optional<RetryFormHost> DialogPool::RetryHost(std::chrono::milliseconds timeout) const {
+  if (!services_.renderer || silent()) return std::nullopt;
+  DialogForm* owner = CurrentForm();
+  return RetryFormHost{.renderer = *services_.renderer,
+                       .system = services_.system,
+                       .messages = services_.messages,
+                       .owner = owner ? &owner->model().root() : nullptr,
+                       .timeout = timeout};
+}
+
+std::optional<ProxyFields> DialogPool::AskRetryDownload(const ProxyFields& current) {
+  std::optional<RetryFormHost> host = RetryHost(kRetryFormTimeout);
+  return host ? ui::AskRetryDownload(*host, current) : std::nullopt;
+}
+
+std::optional<bool> DialogPool::AskRetryBrokenDownload(std::chrono::milliseconds timeout) {
+  std::optional<RetryFormHost> host = RetryHost(timeout);
+  return host ? ui::AskRetryBrokenDownload(*host) : std::nullopt;
+}
+
+std::optional<ExtractionRetry> DialogPool::AskRetryExtraction(std::chrono::milliseconds timeout) {
+  std::optional<RetryFormHost> host = RetryHost(timeout);
+  return host ? ui::AskRetryExtraction(*host) : std::nullopt;
+}
+
 int DialogPool::MessageBox(DialogForm* owner, const std::string& text, uint32_t style) {
   return MessageBox(owner, services_.window_caption(), text, style);
 }

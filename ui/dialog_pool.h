@@ -20,6 +20,7 @@
 
 #include "ui/dialog_form.h"
 #include "ui/dialog_services.h"
+#include "ui/retry_forms.h"
 
 namespace quillset::ui {
 
@@ -55,6 +56,12 @@ class DialogPool {
   // The folder browser owned by the current dialog's window, titled so; nullopt when the user
   // closed it without a choice, in a silent run, or without a renderer.
   std::optional<std::string> BrowseForFolder(const std::string& title);
+  // The retry forms of web media (retry_forms.h), centred on the current dialog (the progress
+  // dialog) or on the screen. Silent runs and runs without a renderer show none and answer
+  // nullopt, as a user who declines. The timeout is the forms' own; tests shorten it.
+  std::optional<ProxyFields> AskRetryDownload(const ProxyFields& current);
+  std::optional<bool> AskRetryBrokenDownload(std::chrono::milliseconds timeout = kRetryFormTimeout);
+  std::optional<ExtractionRetry> AskRetryExtraction(std::chrono::milliseconds timeout = kRetryFormTimeout);
 
   // The engine's icon in the notification area, hinted with the text; nothing in silent runs or
   // without a renderer. A click on it restores the wizard.
@@ -107,6 +114,8 @@ class DialogPool {
 
  private:
   void ShowForm(DialogForm& form);
+  // Where a retry form shows; nullopt when none may be shown.
+  std::optional<RetryFormHost> RetryHost(std::chrono::milliseconds timeout) const;
   void RunDueTimers();
   void ProgressTimer();
 

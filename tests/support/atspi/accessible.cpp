@@ -327,6 +327,22 @@ std::vector<Element> Element::Children() const {
   return children;
 }
 
+std::vector<Element> Element::LabelledBy() const {
+  GError* error = nullptr;
+  GArray* relations = atspi_accessible_get_relation_set(accessible_, &error);
+  ThrowIf(error, "reading the relations of", *this);
+  std::vector<Element> labels;
+  for (guint i = 0; relations && i < relations->len; ++i) {
+    AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
+    if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY)
+      for (gint target = 0; target < atspi_relation_get_n_targets(relation); ++target)
+        labels.emplace_back(atspi_relation_get_target(relation, target));
+    g_object_unref(relation);
+  }
+  if (relations) g_array_free(relations, TRUE);
+  return labels;
+}
+
 void Element::SelectChild(int index) {
   auto selection = Require(atspi_accessible_get_selection_iface(accessible_), *this, "selection");
   GError* error = nullptr;

@@ -82,6 +82,9 @@ class Element {
   Rect ScreenExtents() const;
 
   std::vector<Element> Children() const;
+  // The elements that label this one (the label whose mnemonic focuses an edit), from which a
+  // screen reader names it.
+  std::vector<Element> LabelledBy() const;
   // Lists and combo boxes: selects the child at `index`.
   void SelectChild(int index);
   std::vector<Element> SelectedChildren() const;
