@@ -256,9 +256,9 @@ class Preparation {
       RemoveBlockFolder(files_, block_folder_);
       if (!cancelled && finished && job->wrong_password && ++attempts < kPasswordAttempts) continue;
       if (cancelled || s_.variables.silent() || !state_.questions.retry_extraction) Fail(s_, kMsgExtractFailed);
-      const std::optional<ExtractionRetry> answer = state_.questions.retry_extraction();
+      const std::optional<ui::ExtractionRetry> answer = state_.questions.retry_extraction();
       if (!answer) Fail(s_, kMsgExtractFailed);
-      if (*answer == ExtractionRetry::kDownload) {
+      if (*answer == ui::ExtractionRetry::kDownload) {
         if (use_local)
           state_.rejected_local_copies.push_back(platform::UpperCase(local_copy));
         else

@@ -17,6 +17,7 @@
 
 #include "commands/statement.h"
 #include "media/web_download.h"
+#include "ui/retry_forms.h"
 
 namespace quillset::commands {
 
@@ -27,8 +28,6 @@ struct WebMediaBlock {
   std::string password;
 };
 
-enum class ExtractionRetry { kDownload, kExtract };
-
 // The questions of the retry forms; a run without windows never asks them.
 struct RetryQuestions {
   // A failed download: the proxy fields for another try, nullopt when the user gives up.
@@ -37,7 +36,7 @@ struct RetryQuestions {
   // nullopt when the user gives up.
   std::function<std::optional<bool>()> retry_broken_download;
   // A block that cannot be unpacked: nullopt when the user gives up.
-  std::function<std::optional<ExtractionRetry>()> retry_extraction;
+  std::function<std::optional<ui::ExtractionRetry>()> retry_extraction;
 };
 
 // What the media preparation keeps for the whole run, and what the engine connects it to.

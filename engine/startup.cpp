@@ -349,6 +349,13 @@ class EngineRun {
     media.show_error = [this](const std::string& text) {
       e_.platform.dialogs.MessageBox(e_.WindowCaption(), text, platform::kMbOk | platform::kMbIconError);
     };
+    media.questions.retry_download = [this](const media::ProxySettings& proxy) -> std::optional<media::ProxySettings> {
+      auto fields = e_.dialogs.AskRetryDownload({proxy.server, proxy.port, proxy.user, proxy.password});
+      if (!fields) return std::nullopt;
+      return media::ProxySettings{fields->server, fields->port, fields->user, fields->password};
+    };
+    media.questions.retry_broken_download = [this] { return e_.dialogs.AskRetryBrokenDownload(); };
+    media.questions.retry_extraction = [this] { return e_.dialogs.AskRetryExtraction(); };
   }
 
   void ConnectInstallerStatements() {

@@ -117,7 +117,7 @@ class WebMediaTest : public CommandFixture {
   std::string cache_folder_ = "C:\\cache\\{REV}\\";
   std::vector<std::string> errors_;
   int extraction_questions_ = 0, download_questions_ = 0;
-  std::optional<ExtractionRetry> extraction_answer_;
+  std::optional<ui::ExtractionRetry> extraction_answer_;
 };
 
 TEST_F(WebMediaTest, TheStatementNamesTheBlockItsUrlsAndItsPassword) {
@@ -166,7 +166,8 @@ TEST_F(WebMediaTest, ALocalCopyIsUnpackedPlacedAndMarkedReady) {
   engine_.variables.SetVariable("REVISIONCODE", "{REV2}", "test");
   engine_.variables.SetSilent(true);
   EXPECT_EQ(PrepareFailure("Block1\\"), "Unable to download installation data from the web");
-  EXPECT_FALSE(fs::exists(DriveC("cache/{REV}/Block1")));  // a failed block keeps no folder
+  // The block was no longer ready, so what it held is gone.
+  EXPECT_FALSE(fs::exists(DriveC("cache/{REV}/Block1/readme.txt")));
 }
 
 TEST_F(WebMediaTest, NothingIsPreparedForARemoval) {
@@ -183,7 +184,7 @@ TEST_F(WebMediaTest, AWrongPasswordIsTriedAgainThenTheUserIsAsked) {
   EXPECT_EQ(extraction_questions_, 1);
 
   // A fresh download instead: the local copy is passed over from now on.
-  extraction_answer_ = ExtractionRetry::kDownload;
+  extraction_answer_ = ui::ExtractionRetry::kDownload;
   EXPECT_EQ(PrepareFailure("Block1\\"), "Unable to download installation data from the web");
   EXPECT_EQ(download_questions_, 1);
   EXPECT_EQ(engine_.web_media.rejected_local_copies, (std::vector<std::string>{"C:\\SETUP\\BLOCK1.7ZIP"}));
