@@ -315,7 +315,8 @@ class EngineRun {
   // False when a run-time error ended the statements.
   bool RunStatements() {
     ConnectInstallerStatements();
-    ConnectWebMedia();
+    // The offline media lies beside the setup program the user started.
+    e_.web_media.source_data_folder = e_.startup.engine_folder + "data\\";
     commands::EngineServices services = e_.Services();
     interp::LoopHooks hooks;
     hooks.refresh = [this] { RefreshBeforeStatement(e_); };
@@ -339,23 +340,6 @@ class EngineRun {
       e_.exit_code = kExitRuntimeError;
     }
     return !result.runtime_error;
-  }
-
-  void ConnectWebMedia() {
-    commands::WebMediaState& media = e_.web_media;
-    media.data_folder = &e_.startup.data_folder;
-    media.source_data_folder = e_.startup.engine_folder + "data\\";
-    media.engine_cache_data_folder = [this] { return CacheRoot(e_, ScopeOfAllUsers(e_)) + RevisionFolderName(e_) + "\\"; };
-    media.show_error = [this](const std::string& text) {
-      e_.platform.dialogs.MessageBox(e_.WindowCaption(), text, platform::kMbOk | platform::kMbIconError);
-    };
-    media.questions.retry_download = [this](const media::ProxySettings& proxy) -> std::optional<media::ProxySettings> {
-      auto fields = e_.dialogs.AskRetryDownload({proxy.server, proxy.port, proxy.user, proxy.password});
-      if (!fields) return std::nullopt;
-      return media::ProxySettings{fields->server, fields->port, fields->user, fields->password};
-    };
-    media.questions.retry_broken_download = [this] { return e_.dialogs.AskRetryBrokenDownload(); };
-    media.questions.retry_extraction = [this] { return e_.dialogs.AskRetryExtraction(); };
   }
 
   void ConnectInstallerStatements() {
@@ -441,6 +425,25 @@ class EngineRun {
   std::unique_ptr<ui::StartupForms> startup_forms_;
 };
 
+// The media preparation reaches the engine's data folder, its cache, its error box and the
+// retry forms of its dialogs.
+void ConnectWebMedia(Engine& e) {
+  commands::WebMediaState& media = e.web_media;
+  media.archive_library = e.archives.library_path();
+  media.data_folder = &e.startup.data_folder;
+  media.engine_cache_data_folder = [&e] { return CacheRoot(e, ScopeOfAllUsers(e)) + RevisionFolderName(e) + "\\"; };
+  media.show_error = [&e](const std::string& text) {
+    e.platform.dialogs.MessageBox(e.WindowCaption(), text, platform::kMbOk | platform::kMbIconError);
+  };
+  media.questions.retry_download = [&e](const media::ProxySettings& proxy) -> std::optional<media::ProxySettings> {
+    auto fields = e.dialogs.AskRetryDownload({proxy.server, proxy.port, proxy.user, proxy.password});
+    if (!fields) return std::nullopt;
+    return media::ProxySettings{fields->server, fields->port, fields->user, fields->password};
+  };
+  media.questions.retry_broken_download = [&e] { return e.dialogs.AskRetryBrokenDownload(); };
+  media.questions.retry_extraction = [&e] { return e.dialogs.AskRetryExtraction(); };
+}
+
 }  // namespace
 
 Engine::Engine(platform::Platform& p, const std::string& archive_library)
@@ -468,7 +471,7 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
   commands::RegisterTextFileCommands(commands);
   commands::RegisterRegistryCommands(commands);
   commands::RegisterWebMediaCommands(commands);
-  web_media.archive_library = archives.library_path();
+  ConnectWebMedia(*this);
 }
 
 commands::EngineServices Engine::Services() {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "platform/posix/posix_platform.h"
 #include "platform/win_command_line.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/packages/package_fixture.h"
 #include "tests/support/packages/test_product.h"
 #include "tests/support/setup_fixture.h"
 
@@ -32,16 +34,31 @@ std::string Scramble(const std::string& password) {
   return text;
 }
 
+HttpBehaviour Serving(std::shared_ptr<const std::string> body, std::optional<uint64_t> announced = std::nullopt) {
+  HttpBehaviour behaviour;
+  behaviour.body = std::move(body);
+  behaviour.length = announced;
+  return behaviour;
+}
+
 void MustRun(const std::vector<std::string>& argv, const std::string& folder) {
   ProcessResult result = RunProcess(argv, {}, 120, folder);
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
 }
 
-// The files of the first match below the folder, found by name.
+// The first file of that name below the folder.
 std::optional<fs::path> FindBelow(const std::string& folder, const std::string& name) {
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.path().filename() == name) return entry.path();
+    if (entry.is_regular_file() && entry.path().filename() == name) return entry.path();
   return std::nullopt;
+}
+
+// Bytes no archive can pack smaller, so that a block is large enough to be resumed.
+std::string Noise(size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
 }
 
 class WebMediaRun : public ::testing::Test {
@@ -51,9 +68,15 @@ class WebMediaRun : public ::testing::Test {
     product.package_code = kRevision;
     product.embed_cabinet = false;  // the cabinet travels in the web media block
     const std::string package = product.Build(work_.path(), "setup");
+    // Packages made for media mode 2 read their sources from the data folder the engine names.
+    EditPackage(package, {"INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) "
+                          "VALUES ('SourceFromData', 51, 'SourceDir', '[SRCDIR]')",
+                          "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
+                          "VALUES ('SourceFromData', 'SRCDIR', 1)"});
     MustRun({"/usr/bin/gcab", "-c", "-n", "product.cab", "main.txt"}, work_.path());
     fs::create_directories(work_ / "Data1");
     fs::copy_file(work_ / "product.cab", work_ / "Data1/product.cab");
+    WriteFile(work_ / "Data1/readme.bin", Noise(64 * 1024));
     MustRun({"/usr/bin/7z", "a", "-bd", "-t7z", "-psecret", "-mhe=on", "Data1.7zip", "Data1"}, work_.path());
     block_ = std::make_shared<const std::string>(ReadFile(work_ / "Data1.7zip"));
 
@@ -105,7 +128,7 @@ class WebMediaRun : public ::testing::Test {
 };
 
 TEST_F(WebMediaRun, TheBlockIsDownloadedUnpackedAndInstalledFrom) {
-  server_.Serve("/Data1.7zip", {.body = block_});
+  server_.Serve("/Data1.7zip", Serving(block_));
   EngineRun run = RunSetup(*setup_, prefix_.path(), {"/s"});
   ASSERT_EQ(run.process.exit_code, 30) << run.process.err << run.trace;
   EXPECT_EQ(ReadFile(InstalledFile()), "main");
@@ -137,8 +160,7 @@ TEST_F(WebMediaRun, TheBlockIsDownloadedUnpackedAndInstalledFrom) {
 TEST_F(WebMediaRun, ABrokenDownloadFailsTheRunAndTheNextRunResumesIt) {
   // The server announces the whole block but sends only its first part.
   const size_t sent = block_->size() / 2;
-  server_.Serve("/Data1.7zip", {.body = std::make_shared<const std::string>(block_->substr(0, sent)),
-                                .length = block_->size()});
+  server_.Serve("/Data1.7zip", Serving(std::make_shared<const std::string>(block_->substr(0, sent)), block_->size()));
   EngineRun broken = RunSetup(*setup_, prefix_.path(), {"/s"});
   EXPECT_NE(broken.process.exit_code, 0);
   EXPECT_NE(broken.process.exit_code, 30);
@@ -149,7 +171,7 @@ TEST_F(WebMediaRun, ABrokenDownloadFailsTheRunAndTheNextRunResumesIt) {
   ASSERT_TRUE(partial);
   EXPECT_EQ(fs::file_size(*partial), sent);
 
-  server_.Serve("/Data1.7zip", {.body = block_});
+  server_.Serve("/Data1.7zip", Serving(block_));
   server_.ClearRequests();
   EngineRun resumed = RunSetup(*setup_, prefix_.path(), {"/s"});
   ASSERT_EQ(resumed.process.exit_code, 30) << resumed.process.err << resumed.trace;
