@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::HttpBehaviour answer;
   answer.raw_answer.assign(reinterpret_cast<const char*>(data), size);
   harness.server.Serve("*", answer);
+  harness.server.ClearRequests();  // kept for the tests' questions only
   // Half of the inputs find a partial file to resume.
   if (size % 2 == 0) {
     harness.files().DeleteFile(kTarget);
