@@ -17,6 +17,8 @@ constexpr int64_t kResumeOverlap = 2048;
 // every few megabytes and must stay above a reserve.
 constexpr uint64_t kSpaceCheckInterval = 4 << 20;
 constexpr uint64_t kDiskReserve = 16 << 20;
+// The client hands the body over in small pieces: they reach the file in writes of this size.
+constexpr size_t kWriteSize = 1 << 20;
 
 std::string_view Trim(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
@@ -101,7 +103,10 @@ class BlockDownload {
     platform::HttpReceiver receiver{
         [this](const platform::HttpAnswerHead& answer, std::string_view chunk) { return Chunk(answer, chunk); },
         [this] { return Waiting(); }};
+    pending_.reserve(kWriteSize);
     platform::HttpResult get = http_.Get(request, range_start, receiver);
+    // What came stays in the file, also after a failure: a later attempt resumes it.
+    if (!WritePending()) Fail("Could not write " + target_file_);
     file_.reset();
     if (!failure_.empty()) return false;
     if (get.stopped) return Fail("The download was cancelled");
@@ -143,7 +148,8 @@ class BlockDownload {
     position_ += static_cast<int64_t>(chunk.size());
     if (total_ != 0 && position_ > total_)
       return Fail("The server sent more than the " + std::to_string(total_) + " bytes it announced");
-    if (!file_->Write(chunk.data(), chunk.size())) return Fail("Could not write " + target_file_);
+    pending_.append(chunk);
+    if (pending_.size() >= kWriteSize && !WritePending()) return Fail("Could not write " + target_file_);
     unchecked_bytes_ += chunk.size();
     if (unchecked_bytes_ >= kSpaceCheckInterval) {
       unchecked_bytes_ = 0;
@@ -154,6 +160,12 @@ class BlockDownload {
     bool go_on = Report(percentage);
     state_.last_percentage = percentage;
     return go_on || Fail("The download was cancelled");
+  }
+
+  bool WritePending() {
+    bool written = pending_.empty() || file_->Write(pending_.data(), pending_.size());
+    pending_.clear();
+    return written;
   }
 
   // No data for a while: the same figures again, so that the caller can stop a stalled server.
@@ -177,6 +189,7 @@ class BlockDownload {
   int64_t total_ = 0;
   std::optional<uint64_t> range_start_;
   bool started_ = false;
+  std::string pending_;  // received, not yet written
   uint64_t unchecked_bytes_ = 0;
   std::string failure_;
 };

@@ -205,11 +205,13 @@ TEST_F(WebDownloadTest, WithoutResumeTheFileIsDownloadedWhole) {
   EXPECT_TRUE(Target() == content);
   EXPECT_FALSE(server_.Requests().back().Header("Range"));
 
-  // Nor does a resume start at a file of 2048 bytes or less.
-  WriteTarget(std::string(2048, 'x'));
-  EXPECT_TRUE(Download(server_.Url("/block.7zip"), true)) << failure_;
-  EXPECT_FALSE(server_.Requests().back().Header("Range"));
-  EXPECT_TRUE(Target() == content);
+  // Nor does a resume start at a file of 2048 bytes or less, or at one longer than the block.
+  for (size_t size : {size_t{2048}, content.size() + 10000}) {
+    WriteTarget(std::string(size, 'x'));
+    EXPECT_TRUE(Download(server_.Url("/block.7zip"), true)) << failure_;
+    EXPECT_FALSE(server_.Requests().back().Header("Range")) << size;
+    EXPECT_TRUE(Target() == content) << size;
+  }
 }
 
 TEST_F(WebDownloadTest, AnAnswerOf404FailsAndTheNextAttemptSucceeds) {
@@ -310,6 +312,9 @@ TEST_F(WebDownloadTest, BadServersAndBadUrlsFailClearlyAndWriteNothingElse) {
   HttpBehaviour moved_away;
   moved_away.raw_answer = "HTTP/1.0 302 Found\r\nContent-Length: 4\r\n\r\nnone";  // no Location
   server_.Serve("/moved", moved_away);
+  HttpBehaviour other_part;
+  other_part.raw_answer = "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes 5-9/10\r\nContent-Length: 5\r\n\r\n56789";
+  server_.Serve("/other-part", other_part);
   HttpBehaviour garbage;
   garbage.raw_answer = "\x7f\x45LF garbage\r\n\r\n";
   server_.Serve("/garbage", garbage);
@@ -328,6 +333,7 @@ TEST_F(WebDownloadTest, BadServersAndBadUrlsFailClearlyAndWriteNothingElse) {
       {server_.Url("/huge"), ""},
       {server_.Url("/loop"), ""},
       {server_.Url("/moved"), "The server answered 302"},
+      {server_.Url("/other-part"), "The server sent another part of the file than the one asked for"},
       {server_.Url("/garbage"), ""},
       {"http://127.0.0.1:1/block.7zip", ""},
       {"file:///etc/passwd", ""},
