@@ -24,4 +24,4 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLSET_SANITIZE=thread -DQUILLSET_BENCH=OFF -DQUILLSET_WERROR=ON > "$tsan.configure.log" 2>&1 \
   || { cat "$tsan.configure.log"; exit 1; }
 cmake --build "$tsan" -j"$(nproc)" --target qs_test_interp qs_test_commands qs_test_msi sample_plugin zep_lib
-ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" --timeout 600 -R '^(PluginCall|WatchedWork|ProgressDialog|ExtractArchiveTest|WizardLoop|InstallerRunTest|HandlerTest|InstallerCommandsTest|ProgramCommandsTest|FileCommandsTest)\.'
+ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" --timeout 600 -R '^(PluginCall|WatchedWork|ProgressDialog|ExtractArchiveTest|WizardLoop|InstallerRunTest|HandlerTest|InstallerCommandsTest|ProgramCommandsTest|FileCommandsTest|WebMediaTest)\.'
