@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -33,6 +35,19 @@ uint32_t StoredAttributes(const std::string& host) {
 }
 
 // Unsupported extended attributes drop the bits: the file system cannot keep them.
+// The compressed attribute asks the file system to compress the file or folder, as Windows'
+// compression request does; a file system that cannot compress keeps it as it is.
+void RequestCompression(const std::string& host, bool compress) {
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    const int wanted = compress ? flags | FS_COMPR_FL : flags & ~FS_COMPR_FL;
+    if (wanted != flags) ioctl(fd, FS_IOC_SETFLAGS, &wanted);
+  }
+  close(fd);
+}
+
 void StoreAttributes(const std::string& host, uint32_t bits) {
   if (bits == 0) {
     removexattr(host.c_str(), kAttributeName);
@@ -299,6 +314,8 @@ bool PosixFileSystem::SetAttributes(const std::string& path, uint32_t attributes
     mode = (attributes & kAttributeReadOnly) ? mode & ~mode_t{0222} : mode | S_IWUSR;
     if (chmod(host->c_str(), mode) != 0) return false;
   }
+  const bool compress = stored & kAttributeCompressed;
+  if (compress != static_cast<bool>(StoredAttributes(*host) & kAttributeCompressed)) RequestCompression(*host, compress);
   StoreAttributes(*host, stored);
   return true;
 }

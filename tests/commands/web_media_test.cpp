@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "tests/commands/command_fixture.h"
+#include "tests/support/loopback_http_server.h"
 
 namespace quillset::commands {
 namespace {
@@ -250,6 +253,26 @@ TEST_F(WebMediaTest, AStatementWhoseBlockFailsShowsWhyAndEndsTheScript) {
   EXPECT_EQ(errors_, (std::vector<std::string>{"Unable to download installation data from the web"}));
   EXPECT_TRUE(engine_.run.records.pending_properties.empty());
   EXPECT_TRUE(engine_.web_media.statement_media_failed);
+}
+
+TEST_F(WebMediaTest, CancellingAStalledDownloadEndsThePreparationAndKeepsThePartialFile) {
+  testing::LoopbackHttpServer server;
+  testing::HttpBehaviour stalled;
+  stalled.body = std::make_shared<const std::string>(std::string(100000, 'b'));
+  stalled.stall_after = 50000;
+  server.Serve("/Block1.7zip", stalled);
+  DeclareBlock("Block1", server.Url("/Block1.7zip"));
+  std::thread user([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    engine_.progress.SetCancel(true);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const std::string failure = PrepareFailure("Block1\\");
+  user.join();
+  EXPECT_EQ(failure, "Unable to download installation data from the web");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(download_questions_, 0);  // a cancel is no failure to retry
+  EXPECT_EQ(fs::file_size(DriveC("cache/{REV}/Block1.7zip")), 50000u);
 }
 
 }  // namespace
