@@ -275,5 +275,22 @@ TEST_F(WebMediaTest, CancellingAStalledDownloadEndsThePreparationAndKeepsThePart
   EXPECT_EQ(fs::file_size(DriveC("cache/{REV}/Block1.7zip")), 50000u);
 }
 
+TEST_F(WebMediaTest, TheUrlsAreTriedInTurnUntilOneServesTheBlock) {
+  MakeLocalCopy("secret");
+  testing::LoopbackHttpServer server;
+  testing::HttpBehaviour block;
+  block.body = std::make_shared<const std::string>(ReadFile(DriveC("setup/Block1.7zip")));
+  server.Serve("/mirror/Block1.7zip", block);
+  fs::remove(DriveC("setup/Block1.7zip"));  // no local copy: the block comes from the web
+  DeclareBlock("Block1", server.Url("/gone/Block1.7zip") + "$NEWLINE$" + server.Url("/mirror/Block1.7zip"));
+  Prepare("Block1\\");
+  EXPECT_EQ(ReadFile(DriveC("cache/{REV}/Block1/readme.txt")), "read me");
+  std::vector<std::string> asked;
+  for (const auto& request : server.Requests()) asked.push_back(request.method + " " + request.target);
+  EXPECT_EQ(asked, (std::vector<std::string>{"HEAD /gone/Block1.7zip", "HEAD /mirror/Block1.7zip",
+                                             "GET /mirror/Block1.7zip"}));
+  EXPECT_FALSE(fs::exists(DriveC("cache/{REV}/Block1.7zip")));  // unpacked, then deleted
+}
+
 }  // namespace
 }  // namespace quillset::commands
