@@ -17,21 +17,9 @@ namespace quillset::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProtectedPassword;
 using testing::ReadFile;
 using testing::WriteFile;
-
-// The protected form of a password: hexadecimal digits, low digit first, each character
-// XOR its position.
-std::string Scramble(const std::string& password) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned char c : password) {
-    text += kDigits[c & 15];
-    text += kDigits[c >> 4];
-  }
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ (i & 0xFF));
-  return text;
-}
 
 TEST(UnscramblePasswordTest, TurnsTheProtectedFormBack) {
   struct Case {
@@ -40,9 +28,9 @@ TEST(UnscramblePasswordTest, TurnsTheProtectedFormBack) {
   };
   const Case cases[] = {
       {"", ""},
-      {Scramble("secret"), "secret"},
-      {Scramble("P\xE4ss w0rd!"), "P\xE4ss w0rd!"},
-      {Scramble("secret").substr(1), std::nullopt},  // odd length
+      {ProtectedPassword("secret"), "secret"},
+      {ProtectedPassword("P\xE4ss w0rd!"), "P\xE4ss w0rd!"},
+      {ProtectedPassword("secret").substr(1), std::nullopt},  // odd length
       {"zz", std::nullopt},                           // no hexadecimal digits
       {std::string("1") + static_cast<char>('2' ^ 1), "!"},
   };
@@ -59,7 +47,7 @@ class WebMediaTest : public CommandFixture {
     engine_.script.web_media_files = {"Block1", "bin\\app.dll", "program",  //
                                       "Block1", "bin\\app.dll", "copy",     // the same file twice
                                       "Other", "bin\\app.dll", "never"};
-    engine_.script.web_media_passwords = {"block1", Scramble("secret"), "offline", Scramble("fallback")};
+    engine_.script.web_media_passwords = {"block1", ProtectedPassword("secret"), "offline", ProtectedPassword("fallback")};
     engine_.startup.data_folder = "C:\\cache\\{REV}\\";
     auto& v = engine_.variables;
     v.SetVariable("REVISIONCODE", "{REV}", "test");
@@ -95,7 +83,7 @@ class WebMediaTest : public CommandFixture {
   }
   void DeclareBlock(const std::string& name, const std::string& urls = "") {
     fixture_.Load(Statements{{"Web Media Block", {name, urls, "FALSE"}}});
-    engine_.script.web_media_passwords = {"block1", Scramble("secret"), "offline", Scramble("fallback")};
+    engine_.script.web_media_passwords = {"block1", ProtectedPassword("secret"), "offline", ProtectedPassword("fallback")};
     engine_.script.media_mode = script::kMediaInEngineCache;
     engine_.script.web_media_files = {"Block1", "bin\\app.dll", "program", "Block1", "bin\\app.dll", "copy",
                                       "Other",  "bin\\app.dll", "never"};

@@ -18,18 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using Action = HeadlessRenderer::Action;
 
-// The protected form of a password, as the authoring tool writes it into the script.
-std::string Scramble(const std::string& password) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned char c : password) {
-    text += kDigits[c & 15];
-    text += kDigits[c >> 4];
-  }
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ (i & 0xFF));
-  return text;
-}
-
 bool ShowsControl(const HeadlessRenderer& user, const std::string& control) {
   if (!user.ShownWindow()) return false;
   try {
@@ -83,7 +71,7 @@ class WebMediaWizardTest : public DialogTest {
     Load({{"Web Media Block", {"Data1", url, "FALSE"}},
           {"Install Files", {"*.*", "", "C:\\target"}, "ABCD0001", false, "Data1\\"}});
     engine.script.media_mode = script::kMediaInEngineCache;
-    engine.script.web_media_passwords = {"Data1", Scramble("secret")};
+    engine.script.web_media_passwords = {"Data1", ProtectedPassword("secret")};
     engine.script.web_media_files = {"Data1", "product.cab", ""};
     RunLoaded();
   }

@@ -22,18 +22,6 @@ namespace fs = std::filesystem;
 constexpr const char* kProduct = "{3C5E7A91-0B2D-4F6A-8C1E-5D7F9B0A2C4E}";
 constexpr const char* kRevision = "{3C5E7A91-0B2D-4F6A-8C1E-5D7F9B0A2C4F}";
 
-// The protected form of a password, as the authoring tool writes it into the script.
-std::string Scramble(const std::string& password) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned char c : password) {
-    text += kDigits[c & 15];
-    text += kDigits[c >> 4];
-  }
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ (i & 0xFF));
-  return text;
-}
-
 HttpBehaviour Serving(std::shared_ptr<const std::string> body, std::optional<uint64_t> announced = std::nullopt) {
   HttpBehaviour behaviour;
   behaviour.body = std::move(body);
@@ -92,7 +80,7 @@ class WebMediaRun : public ::testing::Test {
     ScriptSections sections{.product_code = kProduct,
                             .revision_code = kRevision,
                             .media_mode = 2,
-                            .web_media_passwords = {"Data1", Scramble("secret")},
+                            .web_media_passwords = {"Data1", ProtectedPassword("secret")},
                             .web_media_files = {"Data1", "product.cab", ""}};
     setup_ = std::make_unique<SetupFolder>(root_, ScriptOf(statements, sections));
     setup_->AddResources({{"readme.txt", "read me"}});

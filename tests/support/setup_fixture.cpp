@@ -70,6 +70,17 @@ std::string ScriptOf(const std::vector<Statement>& statements, const ScriptSecti
                         {"LANGUAGE", "English"}});
 }
 
+std::string ProtectedPassword(const std::string& password) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned char c : password) {
+    text += kDigits[c & 15];
+    text += kDigits[c >> 4];
+  }
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ (i & 0xFF));
+  return text;
+}
+
 SetupFolder::SetupFolder(const TempDir& root, const std::string& script)
     : folder_(root / "setup"), staging_(root / "resources") {
   fs::create_directories(folder_);

@@ -34,6 +34,10 @@ std::string ScriptOf(const std::vector<Statement>& statements,
                      const std::vector<std::string>& plugin_commands = {}, int media_mode = 1,
                      const std::string& revision_code = "{9F8E7D6C-5B4A-4392-8170-6F5E4D3C2B1A}");
 
+// A web media password in the protected form the authoring tool writes into the script:
+// hexadecimal digits, low digit first, each character XOR its position.
+std::string ProtectedPassword(const std::string& password);
+
 // The script's other sections, for scripts that need more than ScriptOf's.
 struct ScriptSections {
   std::string product_code = "{6A1F0C3B-2D4E-4F5A-8B9C-0D1E2F3A4B5C}";
