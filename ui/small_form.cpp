@@ -1,0 +1,94 @@
+#include "ui/small_form.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "ui/forms/form_reader.h"
+
+namespace quillset::ui {
+namespace {
+
+using model::Control;
+
+// How long one wait for the user's input lasts when no timer is due sooner: short enough for a
+// test renderer that counts idle time, long enough to cost nothing.
+constexpr std::chrono::milliseconds kLongestWait{1000};
+
+int64_t OuterWidth(const Control& form) { return form.Int("Width") ? form.Int("Width") : form.Int("ClientWidth"); }
+int64_t OuterHeight(const Control& form) { return form.Int("Height") ? form.Int("Height") : form.Int("ClientHeight"); }
+
+}  // namespace
+
+SmallForm::SmallForm(const SmallFormHost& host, std::string_view form_text, std::span<const MessageCaption> captions)
+    : host_(host), form_(forms::ReadForm(form_text, "small form")) {
+  for (const MessageCaption& caption : captions)
+    (caption.control.empty() ? form_.root() : Find(caption.control)).Set("Caption", host_.messages.Get(caption.line));
+}
+
+int64_t SmallForm::ShowModal(std::string_view first_focus, std::optional<Timer> timer) {
+  CentreOnOwner();
+  std::unique_ptr<platform::Window> window = host_.renderer.CreateWindow(form_.root(), *this);
+  form_.Attach(window.get());
+  window->Show();
+  form_.Focus(Find(first_focus));
+  // The timer runs while the form is shown.
+  const uint64_t due = host_.system.TickCountMs() + static_cast<uint64_t>(timer ? timer->after.count() : 0);
+  while (result_ == kNoResult) {
+    const uint64_t now = host_.system.TickCountMs();
+    if (timer && now >= due) {
+      if (!timer->choice.empty()) Check(Find(timer->choice));
+      result_ = kResultOk;
+      break;
+    }
+    std::chrono::milliseconds wait = kLongestWait;
+    if (timer) wait = std::min(wait, std::chrono::milliseconds(due - now));
+    host_.renderer.HandleMessage(wait);
+  }
+  window->Hide();
+  host_.renderer.ProcessPending();
+  form_.Attach(nullptr);
+  return result_;
+}
+
+void SmallForm::Click(const platform::ControlView& view) {
+  Control& control = Mine(view);
+  if (control.Is(model::ControlClass::kRzRadioButton))
+    Check(control);
+  else if ((control.Is(model::ControlClass::kButton) || control.Is(model::ControlClass::kBitBtn)) &&
+           control.Int("ModalResult") != kNoResult)
+    result_ = control.Int("ModalResult");
+}
+
+void SmallForm::SelectItems(const platform::ControlView& view, const std::vector<size_t>& items) {
+  Mine(view).SetItemIndex(items.empty() ? -1 : static_cast<int64_t>(items.front()));
+}
+
+void SmallForm::Moved(int left, int top) {
+  form_.root().SetInt("Left", left);
+  form_.root().SetInt("Top", top);
+}
+
+void SmallForm::Check(Control& radio) {
+  for (const auto& sibling : radio.parent()->children())
+    if (sibling.get() != &radio && sibling->Is(model::ControlClass::kRzRadioButton)) sibling->SetBool("Checked", false);
+  radio.SetBool("Checked", true);
+}
+
+void SmallForm::CentreOnOwner() {
+  Control& root = form_.root();
+  int64_t left = 0, top = 0, width = 0, height = 0;
+  if (host_.owner) {
+    left = host_.owner->Int("Left");
+    top = host_.owner->Int("Top");
+    width = OuterWidth(*host_.owner);
+    height = OuterHeight(*host_.owner);
+  } else {
+    const platform::ScreenSize screen = host_.renderer.Screen();
+    width = screen.width;
+    height = screen.height;
+  }
+  root.SetInt("Left", left + (width - OuterWidth(root)) / 2);
+  root.SetInt("Top", top + (height - OuterHeight(root)) / 2);
+}
+
+}  // namespace quillset::ui
