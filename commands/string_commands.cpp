@@ -229,6 +229,22 @@ void GetEnvironment(Statement& statement) {
   statement.Assign(platform::UpperCase(name), result);
 }
 
+// A variable whose value is one of the setup's translated texts: its key in the translation
+// files is the variable's name between "TALLOWAY$" and "$TALLOWAY".
+void LocalizationVariable(Statement& statement) {
+  EngineServices& services = statement.services;
+  vars::VariableStore& variables = services.variables;
+  const std::string parameter = statement.Parameter(1);
+  std::string name = vars::StripReference(parameter);
+  if (name.empty()) name = parameter;
+  if (!variables.manager().Exists(name)) statement.Assign(name, "");
+  std::string value = variables.Expand(statement.Parameter(2));
+  if (services.localization.active())
+    value = variables.Expand(
+        services.localization.Translate(services.script, value, "TALLOWAY$" + name + "$TALLOWAY", 1));
+  statement.Assign(name, value);
+}
+
 }  // namespace
 
 void RegisterStringCommands(CommandTable& table) {
@@ -241,6 +257,7 @@ void RegisterStringCommands(CommandTable& table) {
   table.Add("Mathematics", Mathematics);
   table.Add("Get Temporary File", GetTemporaryFile);
   table.Add("Get Environment", GetEnvironment);
+  table.Add("Localization Variable", LocalizationVariable);
 }
 
 }  // namespace quillset::commands

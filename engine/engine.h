@@ -51,8 +51,13 @@ struct StartupState {
   std::string no_display_reason;   // why an interactive run has no renderer; empty when it has one
 };
 
+// The language no run is in: the one last applied before any has been.
+inline constexpr const char* kNoLanguageApplied = "ZILCH";
+
 // State that every script run starts afresh.
 struct RunState {
+  // The language whose translations were loaded last.
+  std::string last_applied_language = kNoLanguageApplied;
   // OVERRIDECACHE as last applied to the engine cache; empty when none is.
   std::string applied_cache_override;
   // The installed product's cache folder name taken from its uninstall entry (patch builds,

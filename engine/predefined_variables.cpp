@@ -2,6 +2,7 @@
 
 #include "engine/bootstrap.h"
 #include "engine/engine.h"
+#include "engine/language_choice.h"
 #include "platform/win_path.h"
 
 namespace quillset::engine {
@@ -101,6 +102,7 @@ void RefreshBeforeStatement(Engine& e) {
   }
   v.SetVariable("DATE", clock.date, kInitialization);
   v.SetVariable("TIME", clock.time, kInitialization);
+  ApplyLanguage(e);
   RefreshCacheVariables(e);
 }
 

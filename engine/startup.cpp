@@ -6,6 +6,7 @@
 #include "engine/cache_paths.h"
 #include "engine/engine.h"
 #include "engine/engine_cache.h"
+#include "engine/language_choice.h"
 #include "engine/predefined_variables.h"
 #include "engine/support_folder.h"
 #include "commands/architecture.h"
@@ -283,8 +284,14 @@ class EngineRun {
     if (files_.FileExists(platform::ChangeFileExt(package, ".msp"))) ReadPatchMaintenanceData(e_);
     RemoveResumeEntry();
     RegisterCommandHeaders();
-    e_.variables.InjectOverrides();
-    const bool completed = RunStatements();
+    // A cancelled language selection ends the run before its first statement, saying nothing,
+    // and saves nothing.
+    const bool language_chosen = ChooseLanguage(e_);
+    bool completed = false;
+    if (language_chosen) {
+      e_.variables.InjectOverrides();
+      completed = RunStatements();
+    }
     Trace("    </kvor>");
 
     Trace("    <ExitScript>");

@@ -133,6 +133,12 @@ std::optional<RetryFormHost> DialogPool::RetryHost(std::chrono::milliseconds tim
                        .timeout = timeout};
 }
 
+std::optional<size_t> DialogPool::AskLanguage(const std::vector<std::string>& languages, size_t preselected) {
+  if (!services_.renderer) return preselected;
+  const SmallFormHost host{.renderer = *services_.renderer, .system = services_.system, .messages = services_.messages};
+  return ui::AskLanguage(host, services_.system.GetOsVersion(), languages, preselected);
+}
+
 std::optional<ProxyFields> DialogPool::AskRetryDownload(const ProxyFields& current) {
   std::optional<RetryFormHost> host = RetryHost(kRetryFormTimeout);
   return host ? ui::AskRetryDownload(*host, current) : std::nullopt;

@@ -20,6 +20,7 @@
 
 #include "ui/dialog_form.h"
 #include "ui/dialog_services.h"
+#include "ui/language_form.h"
 #include "ui/retry_forms.h"
 
 namespace quillset::ui {
@@ -62,6 +63,9 @@ class DialogPool {
   std::optional<ProxyFields> AskRetryDownload(const ProxyFields& current);
   std::optional<bool> AskRetryBrokenDownload(std::chrono::milliseconds timeout = kRetryFormTimeout);
   std::optional<ExtractionRetry> AskRetryExtraction(std::chrono::milliseconds timeout = kRetryFormTimeout);
+  // The language selection form (language_form.h): the index of the language chosen, nullopt
+  // when the user cancelled. Without a renderer nothing is shown and the preselection stands.
+  std::optional<size_t> AskLanguage(const std::vector<std::string>& languages, size_t preselected);
 
   // The engine's icon in the notification area, hinted with the text; nothing in silent runs or
   // without a renderer. A click on it restores the wizard.

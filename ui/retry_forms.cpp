@@ -275,7 +275,7 @@ std::optional<ProxyFields> AskRetryDownload(const RetryFormHost& host, const Pro
   form.Find("Port").Set("Text", current.port);
   form.Find("User").Set("Text", current.user);
   form.Find("Password").Set("Text", current.password);
-  if (form.ShowModal("Server", std::nullopt) == kResultNo) return std::nullopt;
+  if (form.ShowModal("Server", std::nullopt) == ModalResult::kNo) return std::nullopt;
   return ProxyFields{.server = form.Find("Server").Text("Text"),
                      .port = form.Find("Port").Text("Text"),
                      .user = form.Find("User").Text("Text"),
@@ -284,13 +284,13 @@ std::optional<ProxyFields> AskRetryDownload(const RetryFormHost& host, const Pro
 
 std::optional<bool> AskRetryBrokenDownload(const RetryFormHost& host) {
   SmallForm form(Host(host), kBrokenDownloadForm, kBrokenDownloadCaptions);
-  if (form.ShowModal("Resume", SmallForm::Timer{host.timeout, ""}) != kResultOk) return std::nullopt;
+  if (form.ShowModal("Resume", SmallForm::Timer{host.timeout, ""}) != ModalResult::kOk) return std::nullopt;
   return form.Checked("Resume");
 }
 
 std::optional<ExtractionRetry> AskRetryExtraction(const RetryFormHost& host) {
   SmallForm form(Host(host), kExtractionForm, kExtractionCaptions);
-  if (form.ShowModal("Download", SmallForm::Timer{host.timeout, "Download"}) != kResultOk) return std::nullopt;
+  if (form.ShowModal("Download", SmallForm::Timer{host.timeout, "Download"}) != ModalResult::kOk) return std::nullopt;
   return form.Checked("Extract") ? ExtractionRetry::kExtract : ExtractionRetry::kDownload;
 }
 

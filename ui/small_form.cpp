@@ -25,7 +25,7 @@ SmallForm::SmallForm(const SmallFormHost& host, std::string_view form_text, std:
     (caption.control.empty() ? form_.root() : Find(caption.control)).Set("Caption", host_.messages.Get(caption.line));
 }
 
-int64_t SmallForm::ShowModal(std::string_view first_focus, std::optional<Timer> timer) {
+ModalResult SmallForm::ShowModal(std::string_view first_focus, std::optional<Timer> timer) {
   CentreOnOwner();
   std::unique_ptr<platform::Window> window = host_.renderer.CreateWindow(form_.root(), *this);
   form_.Attach(window.get());
@@ -33,11 +33,11 @@ int64_t SmallForm::ShowModal(std::string_view first_focus, std::optional<Timer> 
   form_.Focus(Find(first_focus));
   // The timer runs while the form is shown.
   const uint64_t due = host_.system.TickCountMs() + static_cast<uint64_t>(timer ? timer->after.count() : 0);
-  while (result_ == kNoResult) {
+  while (result_ == ModalResult::kNone) {
     const uint64_t now = host_.system.TickCountMs();
     if (timer && now >= due) {
       if (!timer->choice.empty()) Check(Find(timer->choice));
-      result_ = kResultOk;
+      result_ = ModalResult::kOk;
       break;
     }
     std::chrono::milliseconds wait = kLongestWait;
@@ -55,8 +55,8 @@ void SmallForm::Click(const platform::ControlView& view) {
   if (control.Is(model::ControlClass::kRzRadioButton))
     Check(control);
   else if ((control.Is(model::ControlClass::kButton) || control.Is(model::ControlClass::kBitBtn)) &&
-           control.Int("ModalResult") != kNoResult)
-    result_ = control.Int("ModalResult");
+           control.Int("ModalResult") != 0)
+    result_ = static_cast<ModalResult>(control.Int("ModalResult"));
 }
 
 void SmallForm::SelectItems(const platform::ControlView& view, const std::vector<size_t>& items) {

@@ -34,7 +34,7 @@ struct MessageCaption {
 };
 
 // What a button's ModalResult ends the form with; the close box ends it with Cancel.
-enum ModalResult : int64_t { kNoResult = 0, kResultOk = 1, kResultCancel = 2, kResultYes = 6, kResultNo = 7 };
+enum class ModalResult : int64_t { kNone = 0, kOk = 1, kCancel = 2, kYes = 6, kNo = 7 };
 
 // One small form on the screen: the model built from its text, the window the renderer draws it
 // in, and the user's actions, which check a radio button, change an edit's text, select a list's
@@ -54,7 +54,7 @@ class SmallForm final : public platform::FormInput {
   };
 
   // Shows the form until it ends, focused on `first_focus`; answers its ModalResult.
-  int64_t ShowModal(std::string_view first_focus, std::optional<Timer> timer);
+  ModalResult ShowModal(std::string_view first_focus, std::optional<Timer> timer);
 
   // platform::FormInput
   void Click(const platform::ControlView& view) override;
@@ -75,7 +75,7 @@ class SmallForm final : public platform::FormInput {
   // The close box ends the form with Cancel. The form hides its window itself when the modal
   // loop ends, so the toolkit is told not to close it.
   bool CloseRequested() override {
-    result_ = kResultCancel;
+    result_ = ModalResult::kCancel;
     return false;
   }
   void Minimized() override {}
@@ -91,7 +91,7 @@ class SmallForm final : public platform::FormInput {
 
   SmallFormHost host_;
   model::Form form_;
-  int64_t result_ = kNoResult;
+  ModalResult result_ = ModalResult::kNone;
 };
 
 }  // namespace quillset::ui
