@@ -157,12 +157,18 @@ Journal::Journal(Host& host, const std::string& run, const std::string& product_
     : host_(host), run_(run), product_code_(product_code), registered_(registered), folder_(host.records + "/runs/" + run) {
   std::error_code error;
   fs::create_directories(folder_ + "/backup", error);
-  fd_ = open((folder_ + "/journal").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw std::runtime_error("cannot write the rollback journal in " + folder_ + ": " + SystemCause());
-  reserve_fd_ = open((folder_ + "/reserve").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (reserve_fd_ < 0) throw std::runtime_error("cannot reserve space for the rollback in " + folder_ + ": " + SystemCause());
-  GrowReserve({});
-  WriteLines(fd_, JournalLine(JournalHeader{run, product_code, registered}) + "\n", folder_);
+  try {
+    fd_ = open((folder_ + "/journal").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw std::runtime_error("cannot write the rollback journal in " + folder_ + ": " + SystemCause());
+    reserve_fd_ = open((folder_ + "/reserve").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (reserve_fd_ < 0)
+      throw std::runtime_error("cannot reserve space for the rollback in " + folder_ + ": " + SystemCause());
+    GrowReserve({});
+    WriteLines(fd_, JournalLine(JournalHeader{run, product_code, registered}) + "\n", folder_);
+  } catch (...) {
+    Discard();  // nothing was changed yet: no journal is left to undo
+    throw;
+  }
 }
 
 Journal::~Journal() {
