@@ -347,6 +347,47 @@ TEST(InstallErrors, RecordsThatCannotBeWrittenFailInsteadOfLookingBusy) {
   EXPECT_FALSE(fs::exists(f.HostOf(f.InstallDir())));
 }
 
+// A File row whose name Windows forbids (in its long or its short form) would put the file
+// elsewhere than its path says or under a name no removal finds: the package is refused before
+// anything is written. A name with a blank and a short form beside it is an ordinary one.
+TEST(InstallErrors, FileNamesWindowsForbidsAreRefusedBeforeAnythingIsWritten) {
+  InstallerFixture f;
+  const std::string built = f.HostOf(f.Package());
+  const struct {
+    std::string name;
+    bool allowed;
+  } cases[] = {
+      {"a?b.txt", false},      {"a*b.txt", false},        {"bell\a.txt", false}, {"trailing.", false},
+      {"sub/extra.txt", false}, {"a:b.txt", false},       {"..", false},          {"CON.txt", false},
+      {"bad?~1.txt|extra.txt", false}, {"EXTRA~1.TXT|extra file.txt", true},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string host_package = f.work / ("names" + std::to_string(++number) + ".msi");
+    fs::copy_file(built, host_package);
+    ASSERT_NO_THROW(testing::EditPackage(host_package, {"UPDATE `File` SET `FileName`='" + c.name + "' WHERE `File`='extra.txt'"}));
+    const std::string package = f.host->paths().ToWindows(host_package);
+    Recorder recorder;
+    f.msi->MsiSetExternalUIA(Recorder::Handler, 0x7FDF, &recorder);
+    if (c.allowed) {
+      ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
+      EXPECT_EQ(testing::ReadFile(f.HostOf(f.InstallDir() + "extra file.txt")), "extra contents\n");
+      ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "REMOVE=ALL"), msi::kSuccess);
+      EXPECT_FALSE(fs::exists(f.HostOf(f.InstallDir())));
+      continue;
+    }
+    EXPECT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kErrorInstallFailure);
+    auto errors = recorder.OfType(msi::kMessageError);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].text.find("The file extra.txt has a name Windows does not allow"), std::string::npos)
+        << errors[0].text;
+    EXPECT_FALSE(fs::exists(f.HostOf(f.InstallDir())));
+    EXPECT_FALSE(f.KeyExists(kKey));
+    EXPECT_EQ(f.msi->MsiQueryProductStateA(kProductCode), msi::kStateUnknown);
+  }
+}
+
 // The package's platform places the uninstall entry; with the component bit, its values.
 TEST(InstallViews, TheTemplatePlatformAndTheComponentBitChooseTheRegistryView) {
   struct Case {
