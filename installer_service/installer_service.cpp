@@ -59,6 +59,9 @@ class Service : public platform::Installer {
   void FillProductFunctions();
   void FillSessionFunctions();
   UINT Install(Session& session, Messenger& messenger);
+  // Undoes what runs that died or could not finish their rollback left; what still cannot be
+  // undone is logged and given up.
+  void RecoverEarlierRuns(Messenger& messenger);
   UINT Patch(const std::string& patch, const std::vector<PropertyAssignment>& assignments, Messenger& messenger);
   std::string ProductInfo(const ProductRecord& record, const std::string& attribute, bool* known) const;
 
@@ -104,13 +107,18 @@ UINT LogFailure(Messenger& messenger) {
   return msi::kErrorInstallLogFailure;
 }
 
+void Service::RecoverEarlierRuns(Messenger& messenger) {
+  for (const std::string& cause : Journal::Recover(host_, registrations_))
+    messenger.Info("The rollback of an earlier installation " + cause + ".");
+}
+
 UINT Service::Install(Session& session, Messenger& messenger) {
   std::error_code ignored;
   std::filesystem::create_directories(host_.records, ignored);
   InstallLock lock(host_.records);
   if (!lock.held()) return Refused(lock, messenger);
   // What a process that died during an installation left behind is undone first.
-  Journal::Recover(host_, registrations_);
+  RecoverEarlierRuns(messenger);
   return RunInstall(session, messenger, registrations_);
 }
 
@@ -135,7 +143,7 @@ UINT Service::Patch(const std::string& patch, const std::vector<PropertyAssignme
   std::filesystem::create_directories(host_.records, ignored);
   InstallLock lock(host_.records);
   if (!lock.held()) return Refused(lock, messenger);
-  Journal::Recover(host_, registrations_);
+  RecoverEarlierRuns(messenger);
   auto record = registrations_.Find(product);
   PackageCache cache(host_.records);
   std::string working = record ? cache.WorkingCopy(product) : "";
@@ -242,7 +250,12 @@ void Service::FillProductFunctions() {
     std::string folder = IncludeTrailingBackslash(source);
     std::string& list = record->info["SourceList"];
     if ((";" + list + ";").find(";" + folder + ";") == std::string::npos) list += (list.empty() ? "" : ";") + folder;
-    return registrations_.Write(*record) ? msi::kSuccess : msi::kErrorFunctionFailed;
+    try {
+      registrations_.Write(*record);
+    } catch (const std::runtime_error&) {
+      return msi::kErrorFunctionFailed;
+    }
+    return msi::kSuccess;
   };
   table_.MsiApplyPatchA = [this](LPCSTR patch, LPCSTR, int32_t, LPCSTR command_line) -> UINT {
     Messenger messenger(Ui(), Log(), host_.system);

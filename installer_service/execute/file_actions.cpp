@@ -7,6 +7,7 @@
 #include <set>
 
 #include "installer_service/execute/cabinet.h"
+#include "installer_service/plan/file_names.h"
 #include "installer_service/plan/file_version.h"
 #include "installer_service/plan/overwrite_rules.h"
 #include "platform/posix/paths/windows_path.h"
@@ -91,6 +92,22 @@ bool Writes(InstallContext& context, FilesThere& there, const std::map<std::stri
     context.messenger.Verbose("Not writing the file " + file.target + ": " + decision.reason +
                               (measured != &file ? " (its companion parent " + measured->target + " decides)" : "") + ".");
   return decision.write;
+}
+
+// A file's short and long names must both be names Windows can give it.
+void CheckFileName(const std::string& key, const std::string& names) {
+  for (bool short_name : {true, false}) {
+    const std::string name = LongName(names, short_name);
+    const std::string why = WhyForbiddenName(name);
+    if (why.empty()) continue;
+    std::string shown;  // control characters would break the log's line
+    for (unsigned char c : name) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      shown += c < 0x20 ? std::string(code) : std::string(1, static_cast<char>(c));
+    }
+    throw InstallFailure("The file " + key + " has a name Windows does not allow, \"" + shown + "\": " + why + ".");
+  }
 }
 
 void CheckTarget(InstallContext& context, const std::string& target) {
@@ -300,6 +317,7 @@ ScriptAction PlanInstallFiles(InstallContext& context) {
     const std::string folder =
         component == context.selection.components.end() ? "" : context.directories.Target(component->second.directory);
     if (installs && folder.empty()) throw InstallFailure("The component " + file.component + " has no folder.");
+    if (installs) CheckFileName(file.key, file.name);
     if (!folder.empty()) file.target = folder + LongName(file.name);
     const FileRow& placed = rows.emplace(file.key, file).first->second;
     if (installs) installing.push_back(&placed);

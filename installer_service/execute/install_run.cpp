@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <set>
@@ -171,8 +173,13 @@ class Installation {
   void RunPending(InstallContext& context);
   // The journal of the transaction this installation's changes belong to, begun on first use.
   Journal& TransactionJournal();
+  // Undoes the transaction; what could not be undone is logged after the failure that caused it.
   void RollBack();
+  void LogUndoFailures(const std::vector<std::string>& causes);
   void Commit(InstallContext& context);
+  // The package kept for later runs, replaced through the journal: a commit that fails after
+  // it puts back the one kept before, or none.
+  void KeepPackage(const PackageCache& cache);
   // The product as it will be registered, for a related product removed while it installs.
   ProductRecord ProvisionalRecord(const InstallContext& context) const;
   // The components the product has once this installation is done: component key -> code.
@@ -403,7 +410,7 @@ void Installation::RemoveRelated(InstallContext& context, const RelatedRemoval& 
       throw InstallFailure("The related product " + removal.product_code + " could not be removed: " + failure.what());
     messenger_.Info("The related product " + removal.product_code + " could not be removed and is left installed (" +
                     failure.what() + ").");
-    if (marked) TransactionJournal().RollBackTo(mark);
+    if (marked) LogUndoFailures(TransactionJournal().RollBackTo(mark));
     superseded_.resize(superseded);
     return;
   }
@@ -494,8 +501,34 @@ void Installation::RollBack() {
   messenger_.ActionStart("Rollback", "Rolling back action:");
   // The position runs backward over what is undone, a tick a step.
   messenger_.Progress(0, static_cast<int64_t>(journal_->step_count()), 1, 0);
-  journal_->RollBack([this] { messenger_.Progress(2, 1); });
+  LogUndoFailures(journal_->RollBack([this] { messenger_.Progress(2, 1); }));
   journal_.reset();
+}
+
+void Installation::LogUndoFailures(const std::vector<std::string>& causes) {
+  for (const std::string& cause : causes)
+    messenger_.Info("The rollback " + cause + "; the next installation tries again.");
+}
+
+void Installation::KeepPackage(const PackageCache& cache) {
+  if (cache.IsKept(product_code_, session_.package_host)) return;
+  const std::string kept = cache.PackagePath(product_code_);
+  const std::string kept_windows = session_.host.paths.ToWindows(kept);
+  Journal& journal = TransactionJournal();
+  FileSystem& files = session_.host.files;
+  if (files.FileExists(kept_windows)) {
+    const std::string backup = journal.NewBackupPath();
+    journal.Record(UndoRestoreFile{backup, kept_windows});
+    if (!files.MoveFile(kept_windows, backup))
+      throw InstallFailure("Could not replace the kept installation package " + kept + ": " + std::strerror(errno) + ".");
+  } else {
+    journal.Record(UndoDeleteFile{kept_windows});
+  }
+  try {
+    cache.Keep(product_code_, session_.package_host);
+  } catch (const std::runtime_error& failure) {
+    throw InstallFailure(std::string("Could not complete the installation: ") + failure.what() + ".");
+  }
 }
 
 void Installation::Commit(InstallContext& context) {
@@ -535,8 +568,7 @@ void Installation::Commit(InstallContext& context) {
     for (const char* kept : {"SourceList", "Patches"})
       if (record_->info.count(kept)) record.info[kept] = record_->info.at(kept);
   for (const auto& [name, value] : session_.record_info) record.info[name] = value;
-  if (cache.Keep(product_code_, session_.package_host))
-    record.info["LocalPackage"] = session_.host.paths.ToWindows(cache.PackagePath(product_code_));
+  record.info["LocalPackage"] = session_.host.paths.ToWindows(cache.PackagePath(product_code_));
   for (const auto& [key, feature] : selection_.features)
     if (feature.Final() == kLocal || feature.Final() == kAdvertised) record.features[key] = feature.Final();
   record.components = InstalledComponents();
@@ -546,7 +578,17 @@ void Installation::Commit(InstallContext& context) {
       if (!context.removed.count(item) && seen.insert(item).second) record.items.push_back(item);
   for (const InstalledItem& item : context.added)
     if (seen.insert(item).second) record.items.push_back(item);
-  if (!registrations_.Write(record)) throw InstallFailure("The product could not be registered.");
+  // Before anything is committed: a disk found full here fails the installation with its cause,
+  // where a commit that failed halfway would leave the rollback a full disk to work on.
+  if (std::string shortage = cache.SpaceShortage(product_code_, session_.package_host, RecordText(record).size());
+      !shortage.empty())
+    throw InstallFailure("Could not complete the installation: " + shortage + ".");
+  KeepPackage(cache);
+  try {
+    registrations_.Write(record);
+  } catch (const std::runtime_error& failure) {
+    throw InstallFailure(std::string("The product could not be registered: ") + failure.what() + ".");
+  }
   if (record_ && record_->per_machine != record.per_machine) registrations_.Remove(product_code_, record_->per_machine);
   retire_superseded();
 }

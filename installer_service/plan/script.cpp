@@ -1,5 +1,8 @@
 #include "installer_service/plan/script.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/win_path.h"
 #include "installer_service/platform_names.h"
 
@@ -57,6 +60,9 @@ bool InstallContext::Shared(const std::string& component) const {
 
 namespace {
 
+// Why the platform's file call that just failed did: the host's own error.
+std::string SystemCause() { return std::strerror(errno); }
+
 // A folder another product made is also the folder of every product that puts something in it
 // or beneath it later: whichever of them goes last takes it away, whatever the order of removal.
 void ShareFoldersOfOthers(InstallContext& context, const std::string& path) {
@@ -78,7 +84,7 @@ bool ClearTarget(InstallContext& context, const std::string& target) {
   if (!files.FileExists(target)) return false;
   std::string backup = context.undo().NewBackupPath();
   context.undo().Record(UndoRestoreFile{backup, target});
-  if (!files.MoveFile(target, backup)) throw InstallFailure("Could not replace the file " + target + ".");
+  if (!files.MoveFile(target, backup)) throw InstallFailure("Could not replace the file " + target + ": " + SystemCause() + ".");
   return true;
 }
 
@@ -97,8 +103,10 @@ void CreateFolderRecorded(InstallContext& context, const std::string& folder) {
   }
   for (const std::string& each : missing) {
     context.undo().Record(UndoRemoveFolder{each});
-    if (!files.CreateDirectories(each) && !files.DirectoryExists(each))
-      throw InstallFailure("Could not create folder " + each + ".");
+    if (!files.CreateDirectories(each)) {
+      const std::string cause = SystemCause();
+      if (!files.DirectoryExists(each)) throw InstallFailure("Could not create folder " + each + ": " + cause + ".");
+    }
     context.added.push_back({"Folder", "", each});
   }
 }
@@ -107,14 +115,14 @@ void PlaceFile(InstallContext& context, const std::string& source, const std::st
   FileSystem& files = context.host().files;
   if (!ClearTarget(context, target)) context.undo().Record(UndoDeleteFile{target});
   bool placed = move ? files.MoveFile(source, target) : files.CopyFile(source, target, false);
-  if (!placed) throw InstallFailure("Could not write the file " + target + ".");
+  if (!placed) throw InstallFailure("Could not write the file " + target + ": " + SystemCause() + ".");
 }
 
 void MoveFileRecorded(InstallContext& context, const std::string& source, const std::string& target) {
   ClearTarget(context, target);
   // The moved file is the "backup" of its old place: a rollback puts it back there.
   context.undo().Record(UndoRestoreFile{target, source});
-  if (!context.host().files.MoveFile(source, target)) throw InstallFailure("Could not move the file " + source + ".");
+  if (!context.host().files.MoveFile(source, target)) throw InstallFailure("Could not move the file " + source + ": " + SystemCause() + ".");
 }
 
 void RemoveFileRecorded(InstallContext& context, const std::string& path) {
@@ -122,7 +130,7 @@ void RemoveFileRecorded(InstallContext& context, const std::string& path) {
   if (!files.FileExists(path)) return;
   std::string backup = context.undo().NewBackupPath();
   context.undo().Record(UndoRestoreFile{backup, path});
-  if (!files.MoveFile(path, backup)) throw InstallFailure("Could not remove the file " + path + ".");
+  if (!files.MoveFile(path, backup)) throw InstallFailure("Could not remove the file " + path + ": " + SystemCause() + ".");
 }
 
 }  // namespace quillset::installer_service

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include "installer_service/platform_names.h"
 
 namespace quillset::installer_service {
@@ -51,27 +53,29 @@ std::vector<std::string> SplitRecord(const std::string& line) {
   return fields;
 }
 
-bool ReplaceFileAtomically(const std::string& host_path, const std::string& text) {
+std::string ReplaceFileAtomically(const std::string& host_path, const std::string& text) {
   std::string temporary = host_path + ".new";
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return std::strerror(errno);
   size_t done = 0;
   while (done < text.size()) {
     ssize_t written = write(fd, text.data() + done, text.size() - done);
     if (written <= 0) {
+      std::string cause = std::strerror(errno);
       close(fd);
       unlink(temporary.c_str());
-      return false;
+      return cause;
     }
     done += static_cast<size_t>(written);
   }
   // No fsync: the rename is what makes the record whole for a process that is killed, and
   // flushing here would wait for every file the installation just wrote.
   if (close(fd) != 0 || std::rename(temporary.c_str(), host_path.c_str()) != 0) {
+    std::string cause = std::strerror(errno);
     unlink(temporary.c_str());
-    return false;
+    return cause;
   }
-  return true;
+  return "";
 }
 
 }  // namespace quillset::installer_service

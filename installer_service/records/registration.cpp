@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "installer_service/records/record_text.h"
 #include "installer_service/platform_names.h"
@@ -80,9 +81,7 @@ std::vector<ProductRecord> Registrations::All() const {
   return all;
 }
 
-bool Registrations::Write(const ProductRecord& record) const {
-  std::error_code error;
-  std::filesystem::create_directories(Folder(record.per_machine), error);
+std::string RecordText(const ProductRecord& record) {
   std::ostringstream out;
   auto line = [&](const std::vector<std::string>& fields) { out << JoinRecord(fields) << '\n'; };
   line({"Product", "ProductCode", record.product_code});
@@ -97,7 +96,15 @@ bool Registrations::Write(const ProductRecord& record) const {
     fields.insert(fields.end(), item.begin(), item.end());
     line(fields);
   }
-  return ReplaceFileAtomically(Folder(record.per_machine) + "/" + record.product_code, out.str());
+  return out.str();
+}
+
+void Registrations::Write(const ProductRecord& record) const {
+  std::error_code error;
+  std::filesystem::create_directories(Folder(record.per_machine), error);
+  const std::string path = Folder(record.per_machine) + "/" + record.product_code;
+  if (std::string cause = ReplaceFileAtomically(path, RecordText(record)); !cause.empty())
+    throw std::runtime_error("could not write the record " + path + ": " + cause);
 }
 
 bool Registrations::Remove(const std::string& product_code, bool per_machine) const {

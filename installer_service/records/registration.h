@@ -38,8 +38,9 @@ class Registrations {
   std::optional<ProductRecord> Find(const std::string& product_code) const;
   // Every record of both contexts.
   std::vector<ProductRecord> All() const;
-  // Atomic: a reader sees the old record or the new one. False when it cannot be written.
-  bool Write(const ProductRecord& record) const;
+  // Atomic: a reader sees the old record or the new one. Throws std::runtime_error with the
+  // cause when it cannot be written.
+  void Write(const ProductRecord& record) const;
   bool Remove(const std::string& product_code, bool per_machine) const;
 
  private:
@@ -47,6 +48,9 @@ class Registrations {
   std::string records_;
   std::string user_;
 };
+
+// The record as Write puts it on disk.
+std::string RecordText(const ProductRecord& record);
 
 // A product code as the records key it: upper case; nullopt for text that is no "{GUID}".
 std::optional<std::string> NormalizeProductCode(const std::string& code);

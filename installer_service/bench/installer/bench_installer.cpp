@@ -2,7 +2,7 @@
 // and about 100 MB in one embedded cabinet, in two shapes: 20 components of 100 files, and one
 // component per file as real packages are made (2,000 components). Each package is made once
 // with wixl into the build's cache folder. Prints the best times and, per shape, the ratio
-// msiextract time / installation time.
+// msiextract time / installation time and the removal's share of the installation time.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -105,6 +105,29 @@ void BM_Install(benchmark::State& state) {
   fs::remove_all(prefix);
 }
 
+void BM_Remove(benchmark::State& state) {
+  const fs::path prefix = kCache / "prefix";
+  fs::remove_all(prefix);
+  fs::create_directories(prefix);
+  std::ofstream(prefix / "machine.profile") << "administrator=TRUE\n";
+  auto platform = quillset::platform::posix::CreatePosixPlatform({prefix.string(), {"bench_installer"}});
+  auto* msi = platform->platform().installer.Bind();
+  const std::string package = platform->paths().ToWindows(PackageOf(static_cast<int>(state.range(0))).string());
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL") != 0) {
+      state.SkipWithError("installation failed");
+      break;
+    }
+    state.ResumeTiming();
+    if (msi->MsiInstallProductA(package.c_str(), "REMOVE=ALL") != 0) {
+      state.SkipWithError("removal failed");
+      break;
+    }
+  }
+  fs::remove_all(prefix);
+}
+
 void BM_Msiextract(benchmark::State& state) {
   const fs::path target = kCache / "out-msiextract";
   const std::string command =
@@ -124,6 +147,7 @@ void BM_Msiextract(benchmark::State& state) {
 
 // Side by side per shape, so that both ratios are measured under the same load.
 BENCHMARK(BM_Install)->Arg(kFolders)->Arg(kFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_Remove)->Arg(kFolders)->Arg(kFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_Msiextract)->Arg(kFolders)->Arg(kFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
 
 void PrintRatios(const quillset::bench::TimesReporter& times, std::ostream& out) {
@@ -134,6 +158,10 @@ void PrintRatios(const quillset::bench::TimesReporter& times, std::ostream& out)
     out << components << " components: installation " << *install * 1000 << " ms, msiextract " << *extract * 1000
         << " ms (best), ratio (msiextract time / installation time) " << *extract / *install << ", of the medians "
         << *times.Median("BM_Msiextract" + shape) / *times.Median("BM_Install" + shape) << "\n";
+    if (auto removal = times.Best("BM_Remove" + shape)) {
+      out << components << " components: removal " << *removal * 1000 << " ms (best), " << *removal / *install
+          << " of the installation time\n";
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "installer_service/tests/execute/installer_fixture.h"
 #include "installer_service/tests/execute/pe_image.h"
@@ -102,6 +103,51 @@ TEST_F(InstallTest, AKeyTwoProductsShareGoesWithTheLastOfThem) {
   EXPECT_TRUE(f.KeyExists("Software\\Maker"));
   ASSERT_EQ(f.msi->MsiInstallProductA(second_package.c_str(), "REMOVE=ALL"), msi::kSuccess);
   EXPECT_FALSE(f.KeyExists("Software\\Maker"));
+}
+
+// Every key below a root of one view, as paths: what the registry holds, values aside.
+std::set<std::string> KeysBelow(Registry& registry, RootKey root, uint32_t view, const std::string& key = "") {
+  std::set<std::string> keys;
+  std::unique_ptr<RegistryKey> open;
+  std::vector<std::string> subkeys;
+  if (registry.OpenKey(root, key, kKeyRead | view, &open) != kRegOk || open->EnumSubKeys(&subkeys) != kRegOk) return keys;
+  for (const std::string& subkey : subkeys) {
+    const std::string path = key.empty() ? subkey : key + "\\" + subkey;
+    keys.insert(path);
+    keys.merge(KeysBelow(registry, root, view, path));
+  }
+  return keys;
+}
+
+// Two products with their uninstall entries in the user's hive, removed in the order they came:
+// the registry is left as it was before the first, with no emptied key behind.
+TEST_F(InstallTest, TwoProductsRemovedInTheOrderTheyCameLeaveNoKeyBehind) {
+  testing::TestProduct second = DemoProduct();
+  auto renamed = [](std::string code) { return code.replace(1, 8, "6D1B2F33"); };
+  second.product_code = renamed(second.product_code);
+  second.upgrade_code = renamed(second.upgrade_code);
+  second.name = "Demo2";
+  for (testing::TestComponent& component : second.components) {
+    component.guid = renamed(component.guid);
+    for (auto& value : component.registry_values) value.key = "Software\\Maker\\Demo2";
+  }
+  const std::string second_package = f.Package(second, "demo2");
+  Registry& registry = f.host->platform().registry;
+  auto keys = [&registry] {
+    std::set<std::string> all;
+    for (RootKey root : {RootKey::kCurrentUser, RootKey::kLocalMachine})
+      for (uint32_t view : {kKeyWow64_32Key, kKeyWow64_64Key})
+        for (const std::string& key : KeysBelow(registry, root, view))
+          all.insert(std::to_string(static_cast<int>(root)) + "/" + std::to_string(view) + " " + key);
+    return all;
+  };
+  const std::set<std::string> before = keys();
+  ASSERT_EQ(Install("ADDLOCAL=ALL"), msi::kSuccess);
+  ASSERT_EQ(f.msi->MsiInstallProductA(second_package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
+  ASSERT_NE(keys(), before);
+  ASSERT_EQ(Install("REMOVE=ALL"), msi::kSuccess);
+  ASSERT_EQ(f.msi->MsiInstallProductA(second_package.c_str(), "REMOVE=ALL"), msi::kSuccess);
+  EXPECT_EQ(keys(), before);
 }
 
 // A second product that puts its files into the folder the first made: removed in the order
@@ -299,6 +345,47 @@ TEST(InstallErrors, RecordsThatCannotBeWrittenFailInsteadOfLookingBusy) {
   testing::WriteFile(f.prefix / "installer", "a file where the records folder belongs");
   EXPECT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kErrorInstallFailure);
   EXPECT_FALSE(fs::exists(f.HostOf(f.InstallDir())));
+}
+
+// A File row whose name Windows forbids (in its long or its short form) would put the file
+// elsewhere than its path says or under a name no removal finds: the package is refused before
+// anything is written. A name with a blank and a short form beside it is an ordinary one.
+TEST(InstallErrors, FileNamesWindowsForbidsAreRefusedBeforeAnythingIsWritten) {
+  InstallerFixture f;
+  const std::string built = f.HostOf(f.Package());
+  const struct {
+    std::string name;
+    bool allowed;
+  } cases[] = {
+      {"a?b.txt", false},      {"a*b.txt", false},        {"bell\a.txt", false}, {"trailing.", false},
+      {"sub/extra.txt", false}, {"a:b.txt", false},       {"..", false},          {"CON.txt", false},
+      {"bad?~1.txt|extra.txt", false}, {"EXTRA~1.TXT|extra file.txt", true},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string host_package = f.work / ("names" + std::to_string(++number) + ".msi");
+    fs::copy_file(built, host_package);
+    ASSERT_NO_THROW(testing::EditPackage(host_package, {"UPDATE `File` SET `FileName`='" + c.name + "' WHERE `File`='extra.txt'"}));
+    const std::string package = f.host->paths().ToWindows(host_package);
+    Recorder recorder;
+    f.msi->MsiSetExternalUIA(Recorder::Handler, 0x7FDF, &recorder);
+    if (c.allowed) {
+      ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kSuccess);
+      EXPECT_EQ(testing::ReadFile(f.HostOf(f.InstallDir() + "extra file.txt")), "extra contents\n");
+      ASSERT_EQ(f.msi->MsiInstallProductA(package.c_str(), "REMOVE=ALL"), msi::kSuccess);
+      EXPECT_FALSE(fs::exists(f.HostOf(f.InstallDir())));
+      continue;
+    }
+    EXPECT_EQ(f.msi->MsiInstallProductA(package.c_str(), "ADDLOCAL=ALL"), msi::kErrorInstallFailure);
+    auto errors = recorder.OfType(msi::kMessageError);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].text.find("The file extra.txt has a name Windows does not allow"), std::string::npos)
+        << errors[0].text;
+    EXPECT_FALSE(fs::exists(f.HostOf(f.InstallDir())));
+    EXPECT_FALSE(f.KeyExists(kKey));
+    EXPECT_EQ(f.msi->MsiQueryProductStateA(kProductCode), msi::kStateUnknown);
+  }
 }
 
 // The package's platform places the uninstall entry; with the component bit, its values.

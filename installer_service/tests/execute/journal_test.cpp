@@ -1,6 +1,6 @@
 // The rollback journal's lines: each kind of undo step is written in the line format that
 // journals left on a machine already use, and a journal left by a process that died is read
-// back and undone, except a last line the death cut short.
+// back and undone, except a last line the death cut short, with the copies it left half made.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,7 +66,18 @@ TEST(JournalRecovery, AnUncommittedJournalIsUndoneButNotItsCutLastLine) {
                      "RegistryValue\t2\t512\tSoftware\\Maker\tNew\n"
                      "RegistryValue\t2\t512\tSoftware\\Maker\tKept\t1\tthere be");
 
+  // A kept package, a patch and a record the death left half written beside their places.
+  const std::string code = "{5C0A1E22-7B3D-4E8F-9A10-2B3C4D5E6F70}";
+  const std::vector<std::string> half_written = {host.records + "/packages/" + code + ".msi.part",
+                                                 host.records + "/packages/" + code + ".patches/1.msp.part",
+                                                 host.records + "/machine/" + code + ".new"};
+  for (const std::string& path : half_written) {
+    fs::create_directories(fs::path(path).parent_path());
+    testing::WriteFile(path, "half");
+  }
+
   Journal::Recover(host, Registrations(host.records, platform.system.UserName()));
+  for (const std::string& path : half_written) EXPECT_FALSE(fs::exists(path)) << path;
   EXPECT_FALSE(fs::exists(drive + "/made.txt"));
   EXPECT_EQ(testing::ReadFile(drive + "/kept.txt"), "there before");
   EXPECT_EQ(f.ReadRegistry("Software\\Maker", "Was"), "line\nbreak");
