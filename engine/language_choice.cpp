@@ -88,6 +88,10 @@ void ApplyLanguage(Engine& e) {
   e.localization.SetCurrentLanguage(language);
   if (!language.empty() && language != e.run.last_applied_language) {
     e.run.last_applied_language = language;
+    // Translations and message files are written in their language's code page.
+    const uint32_t code_page = script::AnsiCodePageOfLanguage(language);
+    e.platform.system.SetTextCodePage(code_page);
+    if (e.platform.renderer) e.platform.renderer->SetTextCodePage(code_page);
     platform::FileSystem& files = e.platform.files;
     const std::string& support = e.startup.support_folder;
     e.localization.SetLists(language, ReadTextLines(files, KeyFile(e)), ReadTextLines(files, support + "translations.Map"),

@@ -162,6 +162,9 @@ class Renderer {
   // path for a chosen item that has no file-system path.
   virtual std::optional<std::string> BrowseForFolder(Window* owner, const std::string& title,
                                                      const std::string& start_folder) = 0;
+  // The code page of the language the run speaks: the 8-bit texts of the forms that are not
+  // UTF-8 are shown in it (Windows-1252 until a language sets another).
+  virtual void SetTextCodePage(uint32_t code_page) = 0;
   // Whether a Flash frame can play the movie of that Windows path.
   virtual bool CanPlayMovie(const std::string& path) = 0;
   // The engine's icon in the desktop's notification area, with the hint shown over it; a

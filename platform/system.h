@@ -140,6 +140,9 @@ class System {
 
   // Text in the system's ANSI code page to UTF-16LE bytes (no byte-order mark).
   virtual std::string AnsiToUtf16Le(const std::string& text) = 0;
+  // The code page of the language the run speaks (its translations are written in it); hosts
+  // whose own texts are in another encoding read 8-bit texts that are not theirs in it.
+  virtual void SetTextCodePage(uint32_t code_page) = 0;
 
   // Asks the system to restart the computer (ExitWindowsEx with EWX_REBOOT); false when it
   // refuses. The restart itself comes later, as the system shuts programs down.

@@ -120,21 +120,22 @@ static_assert(std::size(kDefaultsAfterReserved) == MessageTable::kCount - Messag
 struct Language {
   uint32_t id;
   std::string_view name;
+  uint32_t code_page;  // the ANSI code page Windows gives the language
 };
 
 constexpr Language kLanguages[] = {
-    {1025, "Arabic"},    {1027, "Catalan"},   {1028, "Chinese (Taiwan)"},
-    {2052, "Chinese (PRC)"}, {1029, "Czech"}, {1030, "Danish"},
-    {1031, "German"},    {1032, "Greek"},     {1033, "English"},
-    {3082, "Spanish"},   {1061, "Estonian"},  {1045, "Polish"},
-    {1035, "Finnish"},   {1036, "French"},    {1037, "Hebrew"},
-    {1038, "Hungarian"}, {1040, "Italian"},   {1041, "Japanese"},
-    {1042, "Korean"},    {1063, "Lithuanian"}, {1062, "Latvian"},
-    {1043, "Dutch"},     {1044, "Norwegian"}, {1049, "Russian"},
-    {1050, "Croatian"},  {1051, "Slovak"},    {1053, "Swedish"},
-    {1054, "Thai"},      {1055, "Turkish"},   {1060, "Slovenian"},
-    {1066, "Vietnamese"}, {1069, "Basque"},   {1046, "Portugese (Brazil)"},
-    {2070, "Portugese (Portugal)"},
+    {1025, "Arabic", 1256},    {1027, "Catalan", 1252},    {1028, "Chinese (Taiwan)", 950},
+    {2052, "Chinese (PRC)", 936}, {1029, "Czech", 1250},   {1030, "Danish", 1252},
+    {1031, "German", 1252},    {1032, "Greek", 1253},      {1033, "English", 1252},
+    {3082, "Spanish", 1252},   {1061, "Estonian", 1257},   {1045, "Polish", 1250},
+    {1035, "Finnish", 1252},   {1036, "French", 1252},     {1037, "Hebrew", 1255},
+    {1038, "Hungarian", 1250}, {1040, "Italian", 1252},    {1041, "Japanese", 932},
+    {1042, "Korean", 949},     {1063, "Lithuanian", 1257}, {1062, "Latvian", 1257},
+    {1043, "Dutch", 1252},     {1044, "Norwegian", 1252},  {1049, "Russian", 1251},
+    {1050, "Croatian", 1250},  {1051, "Slovak", 1250},     {1053, "Swedish", 1252},
+    {1054, "Thai", 874},       {1055, "Turkish", 1254},    {1060, "Slovenian", 1250},
+    {1066, "Vietnamese", 1258}, {1069, "Basque", 1252},    {1046, "Portugese (Brazil)", 1252},
+    {2070, "Portugese (Portugal)", 1252},
 };
 
 bool IsReserved(size_t line) {
@@ -190,6 +191,13 @@ uint32_t LanguageIdOfName(std::string_view name) {
     if (platform::EqualsIgnoreCase(language.name, name)) return language.id;
   }
   return 1033;
+}
+
+uint32_t AnsiCodePageOfLanguage(std::string_view name) {
+  for (const Language& language : kLanguages) {
+    if (platform::EqualsIgnoreCase(language.name, name)) return language.code_page;
+  }
+  return 1252;
 }
 
 std::string LanguageNameOfId(uint32_t id) {

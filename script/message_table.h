@@ -39,6 +39,8 @@ class MessageTable {
 // regard to case. An unknown name converts to 1033, an unknown identifier to the empty name.
 uint32_t LanguageIdOfName(std::string_view name);
 std::string LanguageNameOfId(uint32_t id);
+// The code page the language's texts are written in; Windows-1252 for an unknown name.
+uint32_t AnsiCodePageOfLanguage(std::string_view name);
 
 // Message numbers used by start-up.
 enum Message : size_t {

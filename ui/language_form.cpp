@@ -80,6 +80,7 @@ std::optional<size_t> AskLanguage(const SmallFormHost& host, const platform::OsV
   model::Control& list = form.Find("LangCombo");
   list.SetItems(languages);
   list.SetItemIndex(static_cast<int64_t>(preselected));
+  if (preselected < languages.size()) list.Set("Text", languages[preselected]);
   if (form.ShowModal("LangCombo", std::nullopt) != ModalResult::kOk) return std::nullopt;
   const int64_t chosen = list.item_index();
   if (chosen < 0 || static_cast<size_t>(chosen) >= languages.size()) return std::nullopt;

@@ -59,8 +59,21 @@ void SmallForm::Click(const platform::ControlView& view) {
     result_ = static_cast<ModalResult>(control.Int("ModalResult"));
 }
 
+// A drop-down list's text is its chosen item.
+void SmallForm::EditText(const platform::ControlView& view, std::string_view text) {
+  Control& control = Mine(view);
+  control.Set("Text", text);
+  if (!control.Is(model::ControlClass::kComboBox)) return;
+  const std::vector<std::string> items = control.items();
+  const auto found = std::find(items.begin(), items.end(), text);
+  control.SetItemIndex(found == items.end() ? -1 : found - items.begin());
+}
+
 void SmallForm::SelectItems(const platform::ControlView& view, const std::vector<size_t>& items) {
-  Mine(view).SetItemIndex(items.empty() ? -1 : static_cast<int64_t>(items.front()));
+  Control& control = Mine(view);
+  control.SetItemIndex(items.empty() ? -1 : static_cast<int64_t>(items.front()));
+  const std::vector<std::string> all = control.items();
+  if (!items.empty() && items.front() < all.size()) control.Set("Text", all[items.front()]);
 }
 
 void SmallForm::Moved(int left, int top) {

@@ -58,7 +58,7 @@ class SmallForm final : public platform::FormInput {
 
   // platform::FormInput
   void Click(const platform::ControlView& view) override;
-  void EditText(const platform::ControlView& view, std::string_view text) override { Mine(view).Set("Text", text); }
+  void EditText(const platform::ControlView& view, std::string_view text) override;
   void SelectItems(const platform::ControlView& view, const std::vector<size_t>& items) override;
   void CheckItem(const platform::ControlView&, size_t, bool) override {}
   void SelectNode(const platform::ControlView&, const platform::NodePath&) override {}

@@ -132,7 +132,9 @@ uint64_t PosixSystem::TickCountMs() {
 
 void PosixSystem::SleepMs(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-std::string PosixSystem::AnsiToUtf16Le(const std::string& text) { return Utf8ToUtf16Le(text); }
+std::string PosixSystem::AnsiToUtf16Le(const std::string& text) {
+  return Utf8ToUtf16Le(CodePageTextToUtf8(text, text_code_page_.load()));
+}
 
 bool PosixSystem::RequestRestart() {
   if (!layout_.prefix.empty()) {

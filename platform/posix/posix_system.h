@@ -1,6 +1,7 @@
 // System facts from the machine profile and the host; folders through the layout.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/posix/layout.h"
 #include "platform/posix/machine_facts.h"
 #include "platform/posix/paths/path_map.h"
+#include "platform/posix/text/code_page_text.h"
 #include "platform/posix/windows_environment.h"
 #include "platform/system.h"
 
@@ -47,7 +49,9 @@ class PosixSystem : public System {
   void BindToFirstProcessor() override;
   uint64_t TickCountMs() override;
   void SleepMs(uint32_t milliseconds) override;
+  // UTF-8 texts as they are, others in the text code page.
   std::string AnsiToUtf16Le(const std::string& text) override;
+  void SetTextCodePage(uint32_t code_page) override { text_code_page_.store(code_page); }
   // With a prefix the request is recorded in it ("restart-requests", one line per request) and
   // nothing restarts; without one the system's login manager is asked over the system bus.
   bool RequestRestart() override;
@@ -62,6 +66,7 @@ class PosixSystem : public System {
   const MachineFacts& facts_;
   std::vector<std::string> argv_;
   std::string temp_folder_;  // made on first use
+  std::atomic<uint32_t> text_code_page_{kDefaultCodePage};  // read by the installer's thread
 };
 
 }  // namespace quillset::platform::posix

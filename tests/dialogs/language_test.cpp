@@ -67,6 +67,12 @@ TEST_F(LanguageTest, TheFormOffersTheTranslationsAndTheChosenOneIsApplied) {
   engine.variables.SetVariable("LANGUAGE", "French", "test");
   engine::ApplyLanguage(engine);
   EXPECT_EQ(Translated("Hello", kSecondStatement, 1), "Bonjour");
+
+  // The windows show the texts of a Russian translation in its code page.
+  Support("translations.Russian", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n");
+  engine.variables.SetVariable("LANGUAGE", "Russian", "test");
+  engine::ApplyLanguage(engine);
+  EXPECT_EQ(renderer.text_code_page(), 1251u);
 }
 
 TEST_F(LanguageTest, ChoosingWithoutTheForm) {

@@ -38,6 +38,7 @@ class ForwardingSystem : public platform::System {
   uint64_t TickCountMs() override { return real_.TickCountMs(); }
   void SleepMs(uint32_t ms) override { real_.SleepMs(ms); }
   std::string AnsiToUtf16Le(const std::string& t) override { return real_.AnsiToUtf16Le(t); }
+  void SetTextCodePage(uint32_t code_page) override { real_.SetTextCodePage(code_page); }
   std::string ShortDate() override { return real_.ShortDate(); }
   std::string LongTime() override { return real_.LongTime(); }
   bool RequestRestart() override { return real_.RequestRestart(); }

@@ -8,8 +8,8 @@ namespace {
 
 // The caption with its mnemonic. One longer than the designed button is cut, as the system's
 // buttons do, instead of making the button wider.
-void ShowCaption(GtkButton* button, const platform::ControlView& view) {
-  gtk_button_set_label(button, MnemonicLabel(Text(view, "Caption")).c_str());
+void ShowCaption(GtkButton* button, const platform::ControlView& view, const WindowContext& window) {
+  gtk_button_set_label(button, MnemonicLabel(window.Shown(Text(view, "Caption"))).c_str());
   gtk_button_set_use_underline(button, TRUE);
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(button));
   if (GTK_IS_LABEL(child)) gtk_label_set_ellipsize(GTK_LABEL(child), PANGO_ELLIPSIZE_END);
@@ -27,7 +27,7 @@ class Button final : public ControlWidget {
   void SyncOwn(std::string_view property) override {
     GtkButton* button = GTK_BUTTON(inner());
     const bool all = property.empty();
-    if (all || SameProperty(property, "Caption")) ShowCaption(button, view());
+    if (all || SameProperty(property, "Caption")) ShowCaption(button, view(), window());
     if (all || SameProperty(property, "Flat"))
       gtk_button_set_relief(button, Boolean(view(), "Flat") ? GTK_RELIEF_NONE : GTK_RELIEF_NORMAL);
     if (all || SameProperty(property, "Glyph.Data") || SameProperty(property, "Bitmaps.Up")) {
@@ -64,7 +64,7 @@ class Toggle final : public ControlWidget {
   void SyncOwn(std::string_view property) override {
     GtkButton* button = GTK_BUTTON(inner());
     const bool all = property.empty();
-    if (all || SameProperty(property, "Caption")) ShowCaption(button, view());
+    if (all || SameProperty(property, "Caption")) ShowCaption(button, view(), window());
     if (all || SameProperty(property, "Checked") || SameProperty(property, "State")) {
       const bool checked = Boolean(view(), "Checked");
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(checked || !unchecked_ ? inner() : unchecked_), checked || unchecked_);

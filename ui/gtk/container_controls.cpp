@@ -33,7 +33,7 @@ class Framed final : public ControlWidget {
       SetDesignedSize(GTK_WIDGET(fixed_), static_cast<int>(Integer(view(), "Width")), static_cast<int>(Integer(view(), "Height")));
     if (all || SameProperty(property, "Caption")) {
       const std::string caption = Text(view(), "Caption");
-      gtk_label_set_text_with_mnemonic(GTK_LABEL(caption_), MnemonicLabel(caption).c_str());
+      gtk_label_set_text_with_mnemonic(GTK_LABEL(caption_), MnemonicLabel(window().Shown(caption)).c_str());
       gtk_widget_set_visible(caption_, !caption.empty());
     }
     if (!group_ && (all || SameProperty(property, "BevelOuter") || SameProperty(property, "BevelInner") ||
@@ -71,7 +71,7 @@ class TabSheet final : public ControlWidget {
  protected:
   void SyncOwn(std::string_view property) override {
     if (property.empty() || SameProperty(property, "Caption")) {
-      gtk_label_set_text_with_mnemonic(GTK_LABEL(tab_), MnemonicLabel(Text(view(), "Caption")).c_str());
+      gtk_label_set_text_with_mnemonic(GTK_LABEL(tab_), MnemonicLabel(window().Shown(Text(view(), "Caption"))).c_str());
       SetAccessibleName(PlainCaption(Text(view(), "Caption")));
     }
     if (property.empty() || SameProperty(property, "TabVisible")) gtk_widget_set_visible(tab_, Boolean(view(), "TabVisible", true));

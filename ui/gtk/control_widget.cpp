@@ -80,7 +80,7 @@ GtkWidget* InScrolledFrame(GtkWidget* content) {
 }
 
 void ControlWidget::SetAccessibleName(const std::string& name) {
-  atk_object_set_name(gtk_widget_get_accessible(inner_), ValidUtf8(name).c_str());
+  atk_object_set_name(gtk_widget_get_accessible(inner_), window().Shown(name).c_str());
 }
 
 void ControlWidget::Place(GtkFixed* parent) {
@@ -110,7 +110,7 @@ void ControlWidget::Sync(std::string_view property) {
   } else if (SameProperty(property, "Hint") || SameProperty(property, "ShowHint")) {
     // Designed dialogs use the hint to bind a variable; it is shown only when asked for.
     const bool shown = Boolean(view_, "ShowHint") && !Text(view_, "Hint").empty();
-    gtk_widget_set_tooltip_text(inner_, shown ? ValidUtf8(Text(view_, "Hint")).c_str() : nullptr);
+    gtk_widget_set_tooltip_text(inner_, shown ? window().Shown(Text(view_, "Hint")).c_str() : nullptr);
   } else if ((property.size() > 5 && SameProperty(property.substr(0, 5), "Font.")) || SameProperty(property, "Color") ||
              SameProperty(property, "ParentFont") || SameProperty(property, "ParentColor")) {
     SyncStyle();

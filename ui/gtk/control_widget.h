@@ -12,6 +12,7 @@
 
 #include "platform/renderer.h"
 #include "platform/renderer_library.h"
+#include "ui/gtk/display_text.h"
 
 namespace quillset::ui::gtk {
 
@@ -24,7 +25,8 @@ GCallback SignalHandler(Function function) {
 // What the controls of one window share.
 class WindowContext {
  public:
-  WindowContext(platform::FormInput& input, const platform::HostPaths* paths) : input_(input), paths_(paths) {}
+  WindowContext(platform::FormInput& input, const platform::HostPaths* paths, const DisplayText& text)
+      : input_(input), paths_(paths), text_(text) {}
   ~WindowContext() { *alive_ = false; }
 
   platform::FormInput& input() { return input_; }
@@ -32,6 +34,8 @@ class WindowContext {
   GtkStyleProvider* form_style() const { return form_style_; }
   void SetFormStyle(GtkStyleProvider* style) { form_style_ = style; }
   const platform::HostPaths* paths() const { return paths_; }
+  // A text of the model as the toolkit shows it.
+  std::string Shown(std::string_view text) const { return text_.Utf8(text); }
   // While the window mirrors the model, the widgets' own change signals are not the user's.
   bool mirroring() const { return mirroring_ > 0; }
   class Mirroring {
@@ -52,6 +56,7 @@ class WindowContext {
  private:
   platform::FormInput& input_;
   const platform::HostPaths* paths_;
+  const DisplayText& text_;
   int mirroring_ = 0;
   GtkStyleProvider* form_style_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

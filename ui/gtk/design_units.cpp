@@ -132,7 +132,7 @@ std::string MnemonicLabel(std::string_view caption) {
       label += c;
     }
   }
-  return ValidUtf8(label);
+  return label;
 }
 
 std::string PlainCaption(std::string_view caption) {
@@ -147,15 +147,7 @@ std::string PlainCaption(std::string_view caption) {
     }
     plain += caption[i];
   }
-  return ValidUtf8(plain);
-}
-
-std::string ValidUtf8(std::string_view text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result(valid);
-  g_free(valid);
-  return result;
+  return plain;
 }
 
 }  // namespace quillset::ui::gtk

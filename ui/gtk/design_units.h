@@ -34,7 +34,5 @@ std::string FontFamily(std::string_view windows_name);
 std::string MnemonicLabel(std::string_view caption);
 // The caption as a screen reader says it: "&" markers removed.
 std::string PlainCaption(std::string_view caption);
-// Text shown as it is; bytes that are not UTF-8 are replaced, as the toolkit accepts only UTF-8.
-std::string ValidUtf8(std::string_view text);
 
 }  // namespace quillset::ui::gtk

@@ -184,7 +184,7 @@ class CaptionFrame final : public ControlWidget {
  protected:
   void SyncOwn(std::string_view property) override {
     if (property.empty() || SameProperty(property, "Caption"))
-      gtk_label_set_text(GTK_LABEL(label_), ValidUtf8(Text(view(), "Caption")).c_str());
+      gtk_label_set_text(GTK_LABEL(label_), window().Shown(Text(view(), "Caption")).c_str());
   }
 
  private:
@@ -225,7 +225,7 @@ class HtmlViewer final : public ControlWidget {
         shown_instead = error.what();
       }
     }
-    gtk_label_set_text(GTK_LABEL(caption_), ValidUtf8(shown_instead).c_str());
+    gtk_label_set_text(GTK_LABEL(caption_), window().Shown(shown_instead).c_str());
     gtk_stack_set_visible_child_name(GTK_STACK(stack_), "caption");
   }
 

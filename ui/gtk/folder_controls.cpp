@@ -164,11 +164,11 @@ class FolderControl final : public ControlWidget {
     }
     if (store_) {
       gtk_list_store_clear(store_);
-      for (const std::string& name : shown) gtk_list_store_insert_with_values(store_, nullptr, -1, 0, ValidUtf8(name).c_str(), -1);
+      for (const std::string& name : shown) gtk_list_store_insert_with_values(store_, nullptr, -1, 0, window().Shown(name).c_str(), -1);
     } else {
       GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(inner());
       gtk_combo_box_text_remove_all(combo);
-      for (const std::string& name : shown) gtk_combo_box_text_append_text(combo, ValidUtf8(name).c_str());
+      for (const std::string& name : shown) gtk_combo_box_text_append_text(combo, window().Shown(name).c_str());
       for (size_t i = 0; i < entries_.size(); ++i)
         if (g_ascii_strcasecmp(entries_[i].c_str(), folder.c_str()) == 0) gtk_combo_box_set_active(GTK_COMBO_BOX(combo), static_cast<int>(i));
     }

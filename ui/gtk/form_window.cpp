@@ -11,8 +11,8 @@
 namespace quillset::ui::gtk {
 
 FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& input, const platform::HostPaths* paths,
-                       uintptr_t handle)
-    : form_(form), input_(input), paths_(paths), handle_(handle), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+                       const DisplayText& text, uintptr_t handle)
+    : form_(form), input_(input), paths_(paths), text_(text), handle_(handle), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
   g_object_ref_sink(window_);
   atk_object_set_accessible_id(gtk_widget_get_accessible(window_), std::string(form.Name()).c_str());
   g_signal_connect(window_, "delete-event", SignalHandler([](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
@@ -71,7 +71,7 @@ void FormWindow::Recreate() {
 
 void FormWindow::Build() {
   // A new context: clicks deferred by the old widgets find it gone and are dropped.
-  context_ = std::make_unique<WindowContext>(input_, paths_);
+  context_ = std::make_unique<WindowContext>(input_, paths_, text_);
   if (!css_) {
     css_ = gtk_css_provider_new();
     gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css_),
@@ -125,7 +125,7 @@ void FormWindow::SyncForm(std::string_view property) {
   GtkWindow* window = GTK_WINDOW(window_);
   const bool all = property.empty();
   if (all || SameProperty(property, "Caption"))
-    gtk_window_set_title(window, PlainCaption(Text(form_, "Caption")).c_str());
+    gtk_window_set_title(window, PlainCaption(text_.Utf8(Text(form_, "Caption"))).c_str());
   if (all || SameProperty(property, "ClientWidth") || SameProperty(property, "ClientHeight") ||
       SameProperty(property, "Width") || SameProperty(property, "Height")) {
     int width = static_cast<int>(Integer(form_, "ClientWidth")), height = static_cast<int>(Integer(form_, "ClientHeight"));

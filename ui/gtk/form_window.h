@@ -16,7 +16,7 @@ namespace quillset::ui::gtk {
 class FormWindow final : public platform::Window {
  public:
   FormWindow(const platform::ControlView& form, platform::FormInput& input, const platform::HostPaths* paths,
-             uintptr_t handle);
+             const DisplayText& text, uintptr_t handle);
   ~FormWindow() override;
   FormWindow(const FormWindow&) = delete;
   FormWindow& operator=(const FormWindow&) = delete;
@@ -47,6 +47,7 @@ class FormWindow final : public platform::Window {
   const platform::ControlView& form_;
   platform::FormInput& input_;
   const platform::HostPaths* paths_;
+  const DisplayText& text_;
   uintptr_t handle_;
   GtkWidget* window_;
   GtkWidget* client_ = nullptr;

@@ -58,7 +58,7 @@ GtkRenderer::GtkRenderer(const platform::HostPaths* paths) : paths_(paths), css_
 GtkRenderer::~GtkRenderer() { g_object_unref(css_); }
 
 std::unique_ptr<platform::Window> GtkRenderer::CreateWindow(const platform::ControlView& form, platform::FormInput& input) {
-  return std::make_unique<FormWindow>(form, input, paths_, ++last_handle_);
+  return std::make_unique<FormWindow>(form, input, paths_, text_, ++last_handle_);
 }
 
 platform::ScreenSize GtkRenderer::Screen() const {
@@ -127,10 +127,10 @@ int GtkRenderer::MessageBox(platform::Window* owner, const std::string& caption,
 int GtkRenderer::MessageBoxHere(platform::Window* owner, const std::string& caption, const std::string& text,
                                 uint32_t style) {
   GtkWidget* box = gtk_message_dialog_new(OwnerOf(owner), GTK_DIALOG_MODAL, MessageTypeOf(style), GTK_BUTTONS_NONE, "%s",
-                                          ValidUtf8(text).c_str());
-  gtk_window_set_title(GTK_WINDOW(box), ValidUtf8(caption).c_str());
+                                          text_.Utf8(text).c_str());
+  gtk_window_set_title(GTK_WINDOW(box), text_.Utf8(caption).c_str());
   // A screen reader names the box by its caption, as it names the wizard's windows.
-  atk_object_set_name(gtk_widget_get_accessible(box), ValidUtf8(caption).c_str());
+  atk_object_set_name(gtk_widget_get_accessible(box), text_.Utf8(caption).c_str());
   if (!OwnerOf(owner)) gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
   const std::vector<BoxButton> buttons = ButtonsOf(style);
   for (const BoxButton& button : buttons) {
@@ -152,12 +152,14 @@ int GtkRenderer::MessageBoxHere(platform::Window* owner, const std::string& capt
 
 std::optional<size_t> GtkRenderer::PopupMenu(platform::Window* owner, const std::vector<std::string>& items,
                                              std::optional<std::pair<int, int>> at) {
-  return RunPopupMenu(OwnerOf(owner), items, at);
+  std::vector<std::string> shown;
+  for (const std::string& item : items) shown.push_back(text_.Utf8(item));
+  return RunPopupMenu(OwnerOf(owner), shown, at);
 }
 
 std::optional<std::string> GtkRenderer::BrowseForFolder(platform::Window* owner, const std::string& title,
                                                         const std::string& start_folder) {
-  GtkWidget* chooser = gtk_file_chooser_dialog_new(title.empty() ? nullptr : ValidUtf8(title).c_str(), OwnerOf(owner),
+  GtkWidget* chooser = gtk_file_chooser_dialog_new(title.empty() ? nullptr : text_.Utf8(title).c_str(), OwnerOf(owner),
                                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL,
                                                    "_OK", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);

@@ -8,6 +8,7 @@
 
 #include "platform/renderer.h"
 #include "platform/renderer_library.h"
+#include "ui/gtk/display_text.h"
 #include "ui/gtk/notification_area.h"
 
 namespace quillset::ui::gtk {
@@ -27,14 +28,15 @@ class GtkRenderer final : public platform::Renderer {
                                   std::optional<std::pair<int, int>> at) override;
   std::optional<std::string> BrowseForFolder(platform::Window* owner, const std::string& title,
                                              const std::string& start_folder) override;
+  void SetTextCodePage(uint32_t code_page) override { text_.SetCodePage(code_page); }
   bool CanPlayMovie(const std::string&) override { return false; }
   void ShowTrayIcon(const std::string& hint, std::function<void()> activated) override {
-    notifications_.ShowIcon(hint, std::move(activated));
+    notifications_.ShowIcon(text_.Utf8(hint), std::move(activated));
   }
   void HideTrayIcon() override { notifications_.HideIcon(); }
   void ShowBalloon(const std::string& title, const std::string& text, platform::BalloonIcon icon,
                    std::chrono::milliseconds timeout) override {
-    notifications_.Notify(title, text, icon, timeout);
+    notifications_.Notify(text_.Utf8(title), text_.Utf8(text), icon, timeout);
   }
 
  private:
@@ -44,6 +46,7 @@ class GtkRenderer final : public platform::Renderer {
   std::thread::id main_thread_ = std::this_thread::get_id();
   uintptr_t last_handle_ = 0;
   GtkCssProvider* css_;
+  DisplayText text_;
   NotificationArea notifications_;
 };
 

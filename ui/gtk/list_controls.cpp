@@ -58,7 +58,7 @@ class ListBox final : public ControlWidget {
     gtk_list_store_clear(store_);
     for (size_t i = 0; i < items.size(); ++i) {
       GtkTreeIter row;
-      gtk_list_store_insert_with_values(store_, &row, -1, kListText, ValidUtf8(items[i]).c_str(), kListChecked,
+      gtk_list_store_insert_with_values(store_, &row, -1, kListText, window().Shown(items[i]).c_str(), kListChecked,
                                         view().ItemChecked(i), -1);
       if (view().ItemSelected(i)) gtk_tree_selection_select_iter(selection, &row);
     }
@@ -105,7 +105,7 @@ class ComboBox final : public ControlWidget {
     WindowContext::Mirroring mirroring(window());
     GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(inner());
     gtk_combo_box_text_remove_all(combo);
-    for (const std::string& item : view().Items()) gtk_combo_box_text_append_text(combo, ValidUtf8(item).c_str());
+    for (const std::string& item : view().Items()) gtk_combo_box_text_append_text(combo, window().Shown(item).c_str());
     SyncOwn("Text");
   }
 
@@ -118,7 +118,7 @@ class ComboBox final : public ControlWidget {
     WindowContext::Mirroring mirroring(window());
     GtkComboBox* combo = GTK_COMBO_BOX(inner());
     const int64_t index = Integer(view(), "ItemIndex", -1);
-    const std::string text = ValidUtf8(Text(view(), "Text"));
+    const std::string text = window().Shown(Text(view(), "Text"));
     const std::vector<std::string> items = view().Items();
     if (index >= 0 && static_cast<size_t>(index) < items.size() && items[static_cast<size_t>(index)] == text) {
       gtk_combo_box_set_active(combo, static_cast<int>(index));
@@ -189,7 +189,7 @@ class TreeView final : public ControlWidget {
     auto add = [&](auto& self, const std::vector<platform::TreeNode>& nodes, GtkTreeIter* parent) -> void {
       for (const platform::TreeNode& node : nodes) {
         GtkTreeIter row;
-        gtk_tree_store_insert_with_values(store_, &row, parent, -1, kTreeText, ValidUtf8(node.text).c_str(), kTreeChosen,
+        gtk_tree_store_insert_with_values(store_, &row, parent, -1, kTreeText, window().Shown(node.text).c_str(), kTreeChosen,
                                           node.image_index == 1, kTreeHasChoice, node.data != 0, -1);
         self(self, node.children, &row);
       }

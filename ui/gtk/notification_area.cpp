@@ -44,8 +44,8 @@ void NotificationArea::ShowIcon(const std::string& hint, std::function<void()> a
                      this);
     icon_ = G_OBJECT(icon);
   }
-  gtk_status_icon_set_tooltip_text(GTK_STATUS_ICON(icon_), ValidUtf8(hint).c_str());
-  gtk_status_icon_set_title(GTK_STATUS_ICON(icon_), ValidUtf8(hint).c_str());
+  gtk_status_icon_set_tooltip_text(GTK_STATUS_ICON(icon_), hint.c_str());
+  gtk_status_icon_set_title(GTK_STATUS_ICON(icon_), hint.c_str());
   gtk_status_icon_set_visible(GTK_STATUS_ICON(icon_), TRUE);
 }
 
@@ -59,9 +59,9 @@ void NotificationArea::Notify(const std::string& title, const std::string& text,
                               std::chrono::milliseconds timeout) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) return;
-  gchar* body = g_markup_escape_text(ValidUtf8(text).c_str(), -1);
+  gchar* body = g_markup_escape_text(text.c_str(), -1);
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", "Quillset Wizard", last_notification_, IconName(icon),
-                                       ValidUtf8(title).c_str(), body, nullptr, nullptr,
+                                       title.c_str(), body, nullptr, nullptr,
                                        static_cast<gint32>(timeout.count()));
   g_free(body);
   // Asked without waiting: the answer only names the notification for the next to replace.

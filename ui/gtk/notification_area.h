@@ -20,6 +20,7 @@ class NotificationArea {
   NotificationArea(const NotificationArea&) = delete;
   NotificationArea& operator=(const NotificationArea&) = delete;
 
+  // Texts in UTF-8.
   void ShowIcon(const std::string& hint, std::function<void()> activated);
   void HideIcon();
   void Notify(const std::string& title, const std::string& text, platform::BalloonIcon icon,

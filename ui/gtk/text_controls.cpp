@@ -50,9 +50,9 @@ class Label final : public ControlWidget {
     if (all || SameProperty(property, "Caption") || SameProperty(property, "ShowAccelChar")) {
       const std::string caption = Text(view(), "Caption");
       if (Boolean(view(), "ShowAccelChar", true)) {
-        gtk_label_set_text_with_mnemonic(GTK_LABEL(label_), MnemonicLabel(caption).c_str());
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(label_), MnemonicLabel(window().Shown(caption)).c_str());
       } else {
-        gtk_label_set_text(GTK_LABEL(label_), ValidUtf8(caption).c_str());
+        gtk_label_set_text(GTK_LABEL(label_), window().Shown(caption).c_str());
       }
     }
     if (all || SameProperty(property, "Alignment") || SameProperty(property, "Layout")) {
@@ -98,7 +98,7 @@ class Edit final : public ControlWidget {
     GtkEntry* entry = GTK_ENTRY(inner());
     const bool all = property.empty();
     if (all || SameProperty(property, "Text")) {
-      const std::string text = ValidUtf8(Text(view(), "Text"));
+      const std::string text = window().Shown(Text(view(), "Text"));
       // Rewriting an unchanged text would move the caret the user is typing at.
       if (text != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, text.c_str());
     }
@@ -179,7 +179,7 @@ class Memo final : public ControlWidget {
         // Shown as the text it is.
       }
     }
-    joined = ValidUtf8(joined);
+    joined = window().Shown(joined);
     GtkTextIter start, end;
     gtk_text_buffer_get_bounds(buffer, &start, &end);
     gchar* shown = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);

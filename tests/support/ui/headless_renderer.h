@@ -171,6 +171,8 @@ class HeadlessRenderer final : public platform::Renderer {
   void QueueMenuChoice(std::optional<size_t> choice) { menu_choices_.push_back(choice); }
   // Plays no movie unless the test says it can.
   bool CanPlayMovie(const std::string&) override { return plays_movies_; }
+  void SetTextCodePage(uint32_t code_page) override { text_code_page_ = code_page; }
+  uint32_t text_code_page() const { return text_code_page_; }
   void SetPlaysMovies(bool plays) { plays_movies_ = plays; }
   void ShowTrayIcon(const std::string& hint, std::function<void()> activated) override;
   void HideTrayIcon() override;
@@ -195,6 +197,7 @@ class HeadlessRenderer final : public platform::Renderer {
   std::vector<std::vector<std::string>> menus_;
   platform::ScreenSize screen_{1024, 768};
   bool plays_movies_ = false;
+  uint32_t text_code_page_ = 1252;
   std::optional<std::string> tray_hint_;
   std::function<void()> tray_activated_;
   std::vector<Balloon> balloons_;

@@ -1,7 +1,8 @@
-// The web media's retry forms in real windows, each shown alone by a probe and answered through
-// the accessibility bus by its controls' designed names: the typed proxy fields and the chosen
-// way to go on come back as the answer, and each proxy label names its edit. With
-// QUILLSET_SCREENSHOTS set to a folder, a picture of each form is saved there.
+// The engine's small forms in real windows, each shown alone by a probe and answered through the
+// accessibility bus by its controls' designed names: the retry forms of web media (the typed
+// proxy fields and the chosen way to go on come back as the answer, and each proxy label names
+// its edit) and the language selection in a translation's code page. With QUILLSET_SCREENSHOTS
+// set to a folder, a picture of each form is saved there.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -68,7 +69,7 @@ TEST(RetryFormWindows, TheUsersAnswerComesBack) {
   TempDir prefix;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    std::vector<std::string> argv = {BinPath("retry_form_probe")};
+    std::vector<std::string> argv = {BinPath("small_form_probe")};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     RunningProgram probe(argv, {{"QUILLSET_PREFIX", prefix.path()}});
     AccessibleApp app(probe);
@@ -77,6 +78,32 @@ TEST(RetryFormWindows, TheUsersAnswerComesBack) {
     EXPECT_EQ(probe.WaitForExit(), 0) << probe.Err();
     EXPECT_EQ(probe.Out(), c.printed);
   }
+}
+
+// The language form of a Russian setup: its texts come from a message file in Windows-1251 and
+// reach the screen (and a screen reader) as the Cyrillic they are.
+TEST(LanguageFormWindow, ShowsTheMessagesInTheirCodePageAndAnswersTheChoice) {
+  TempDir prefix;
+  std::string messages;
+  for (int line = 1; line <= 115; ++line) {
+    if (line == 38) messages += "\xCE\xCA";  // "ОК"
+    if (line == 39) messages += "\xCE\xF2\xEC\xE5\xED\xE0";  // "Отмена"
+    if (line == 89) messages += "\xC2\xFB\xE1\xEE\xF0 \xFF\xE7\xFB\xEA\xE0 \xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE8";
+    if (line == 90) messages += "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xFF\xE7\xFB\xEA \xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE8:";
+    messages += "\r\n";
+  }
+  WriteFile(prefix / "messages.ru", messages);
+  RunningProgram probe({BinPath("small_form_probe"), "language", "1251", prefix / "messages.ru", "English", "Russian"},
+                       {{"QUILLSET_PREFIX", prefix.path()}});
+  AccessibleApp app(probe);
+  Element window = app.Window("Выбор языка установки");
+  SavePicture(window, "language-ru");
+  EXPECT_EQ(app.Find("Label1").Name(), "Выберите язык установки:");
+  EXPECT_EQ(app.Find("BitBtn2").Name(), "Отмена");
+  app.Find("LangCombo").SelectChild(1);
+  app.Find("BitBtn1").Click();
+  EXPECT_EQ(probe.WaitForExit(), 0) << probe.Err();
+  EXPECT_EQ(probe.Out(), "Russian\n");
 }
 
 }  // namespace
