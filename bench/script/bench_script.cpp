@@ -1,6 +1,8 @@
 // The script language at scale: compile plus a silent run of generated scripts of 20,000 and
 // 200,000 statements (the larger may take at most 12 times as long), the statement loop's
-// throughput with the refresh before every statement, and the speed of substitution.
+// throughput with the refresh before every statement, with and without a language whose
+// translations cover every translatable text (at least 0.9 of the speed without), and the speed
+// of substitution.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -89,11 +91,14 @@ struct ScriptRunner {
   std::unique_ptr<platform::posix::PosixPlatform> host =
       platform::posix::CreatePosixPlatform({prefix.path(), {"/usr/bin/bench"}});
 
-  size_t Run(const std::string& text) {
+  // translated: the run speaks German, whose translations repeat every translatable text of
+  // the script, so that it runs as it does without one.
+  size_t Run(const std::string& text, bool translated = false) {
     engine::Engine e(host->platform());
     auto loaded = script::LoadScript(text);
     if (!loaded.ok) throw std::runtime_error(loaded.error);
     e.script = std::move(loaded.script);
+    if (translated) Localize(e);
     script::CompileTables tables;
     script::CompileResult compiled = script::Compile(e.script, e.variables, tables);
     if (compiled.result != script::kCompiledSuccessfully) throw std::runtime_error(compiled.message);
@@ -109,6 +114,32 @@ struct ScriptRunner {
     interp::LoopResult result = interp::StatementLoop(services, e.commands, std::move(hooks)).Run();
     if (result.runtime_error) throw std::runtime_error(result.error_text);
     return statements;
+  }
+
+  // The translation files of the script's "Set Variable" and "If" texts, as the authoring tool
+  // writes them into the support folder.
+  void Localize(engine::Engine& e) {
+    std::string keys, originals;
+    for (size_t n = 0; n < e.script.statement_count(); ++n) {
+      std::vector<size_t> slots;
+      if (e.script.commands[n] == "Set Variable") slots = {2};
+      if (e.script.commands[n] == "If") slots = {1, 3};
+      for (size_t parameter : slots) {
+        keys += e.script.identifiers[n] + "\r\n";
+        originals += e.script.StatementParameter(n, parameter) + "\r\n";
+      }
+    }
+    platform::FileSystem& files = host->platform().files;
+    e.startup.support_folder = "C:\\support\\";
+    e.script.title = "Bench";
+    files.CreateDirectories(e.startup.support_folder);
+    for (const auto& [name, content] : {std::pair<std::string, std::string>{"Bench.mtx", keys},
+                                        {"translations.Original", originals},
+                                        {"translations.German", originals}}) {
+      auto file = files.Open(e.startup.support_folder + name, platform::OpenMode::kCreateTruncate);
+      file->Write(content.data(), content.size());
+    }
+    e.variables.SetVariable("LANGUAGE", "German", "bench");
   }
 };
 
@@ -130,10 +161,11 @@ void BM_StatementLoop(benchmark::State& state) {
   const std::string text = testing::ScriptOf(LoopScript(50000));
   ScriptRunner runner;
   size_t statements = 0;
-  for (auto _ : state) statements += runner.Run(text);
+  for (auto _ : state) statements += runner.Run(text, state.range(0) == 1);
   state.counters["statements_per_s"] = benchmark::Counter(static_cast<double>(statements), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StatementLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// 0: no language; 1: every text translated. Alternated, so that both see the same machine.
+BENCHMARK(BM_StatementLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 // 1 MB of text holding 10,000 references to 100 variables.
 void BM_Expand(benchmark::State& state) {
@@ -156,5 +188,8 @@ int main(int argc, char** argv) {
   auto small = reporter.Median("BM_CompileAndSilentRun/20000"), large = reporter.Median("BM_CompileAndSilentRun/200000");
   if (small && large)
     std::printf("scale ratio 200,000 / 20,000 statements (medians): %.2f (at most 12)\n", *large / *small);
+  auto plain = reporter.Median("BM_StatementLoop/0"), translated = reporter.Median("BM_StatementLoop/1");
+  if (plain && translated)
+    std::printf("statement loop with a language / without (speed, medians): %.2f (at least 0.9)\n", *plain / *translated);
   benchmark::Shutdown();
 }
