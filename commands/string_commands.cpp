@@ -14,18 +14,6 @@ namespace {
 constexpr std::string_view kPersistenceMarker = "$KVOR$KVOR$";
 constexpr size_t kMaxPath = 260;  // the system's path buffer, terminator included
 
-// Keeps the background-work flag raised while the statement publishes, also when it fails.
-class BackgroundWork {
- public:
-  explicit BackgroundWork(ui::Progress& progress) : progress_(progress) { progress_.RaiseBackgroundWork(); }
-  ~BackgroundWork() { progress_.LowerBackgroundWork(); }
-  BackgroundWork(const BackgroundWork&) = delete;
-  BackgroundWork& operator=(const BackgroundWork&) = delete;
-
- private:
-  ui::Progress& progress_;
-};
-
 void SetVariable(Statement& statement) {
   auto& variables = statement.services.variables;
   std::string value = statement.Translate(variables.Expand(statement.Parameter(2)), 1);
@@ -44,7 +32,8 @@ void SetVariable(Statement& statement) {
                               [&](const std::string& kept) { return platform::EqualsIgnoreCase(kept, name); }))
     persisted.push_back(name);
 
-  BackgroundWork background(statement.services.progress);
+  // Raised while the statement publishes the progress.
+  ui::BackgroundWorkScope background(statement.services.progress);
   if (platform::UpperCase(name) == "PROGRESS" || platform::UpperCase(name) == "PROGRESSTEXT") {
     int32_t position = vars::TextToInt(variables.GetVariable("PROGRESS"));
     // Shown at once, not at the next polling tick: the timers poll only during background work.

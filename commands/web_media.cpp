@@ -313,18 +313,6 @@ class Preparation {
   std::string data_folder_, block_folder_, marker_;
 };
 
-// The background-work flag stays raised while the preparation runs, also between its workers.
-class BackgroundWorkScope {
- public:
-  explicit BackgroundWorkScope(ui::Progress& progress) : progress_(progress) { progress_.RaiseBackgroundWork(); }
-  ~BackgroundWorkScope() { progress_.LowerBackgroundWork(); }
-  BackgroundWorkScope(const BackgroundWorkScope&) = delete;
-  BackgroundWorkScope& operator=(const BackgroundWorkScope&) = delete;
-
- private:
-  ui::Progress& progress_;
-};
-
 std::vector<std::string> UrlLines(const std::string& text) {
   std::vector<std::string> urls;
   size_t start = 0;
@@ -368,7 +356,8 @@ std::optional<std::string> UnscramblePassword(std::string_view protected_text) {
 }
 
 void PrepareWebMedia(EngineServices& services, const std::string& block_name) {
-  BackgroundWorkScope background(services.progress);
+  // Raised while the preparation runs, also between its workers.
+  ui::BackgroundWorkScope background(services.progress);
   Preparation(services, block_name).Run(State(services).resume);
 }
 

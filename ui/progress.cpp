@@ -52,4 +52,7 @@ bool Progress::ReportInstallerProgress(const std::string& text, int64_t minimum,
   return variables.GetValue(kCancelledVariable) == "FALSE";
 }
 
+BackgroundWorkScope::BackgroundWorkScope(Progress& progress) : progress_(progress) { progress_.RaiseBackgroundWork(); }
+BackgroundWorkScope::~BackgroundWorkScope() { progress_.LowerBackgroundWork(); }
+
 }  // namespace quillset::ui

@@ -22,6 +22,20 @@ inline constexpr const char* kProgressTextVariable = "KVOR_thProgressText";
 inline constexpr const char* kFinishedVariable = "KVOR_thFinished";
 inline constexpr const char* kCancelledVariable = "KVOR_thCancelled";
 
+class Progress;
+
+// Keeps the background-work flag raised for the scope's life, also when it is left by an error.
+class BackgroundWorkScope {
+ public:
+  explicit BackgroundWorkScope(Progress& progress);
+  ~BackgroundWorkScope();
+  BackgroundWorkScope(const BackgroundWorkScope&) = delete;
+  BackgroundWorkScope& operator=(const BackgroundWorkScope&) = delete;
+
+ private:
+  Progress& progress_;
+};
+
 class Progress {
  public:
   explicit Progress(vars::VariableStore& store) : store_(store) {}

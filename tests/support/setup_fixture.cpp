@@ -49,7 +49,7 @@ std::string ScriptOf(const std::vector<Statement>& statements, const ScriptSecti
       headers.push_back(std::to_string(n));
     }
   }
-  std::vector<std::string> language = {"FALSE", "English"};
+  std::vector<std::string> language = {sections.language_dialog ? "TRUE" : "FALSE", sections.default_language};
   language.insert(language.end(), headers.begin(), headers.end());
   std::vector<std::string> product = {sections.product_code, "Test Product"};
   product.insert(product.end(), sections.plugin_commands.begin(), sections.plugin_commands.end());

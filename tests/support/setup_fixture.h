@@ -46,6 +46,8 @@ struct ScriptSections {
   int media_mode = 1;
   std::vector<std::string> web_media_passwords = {};  // pairs: block, protected password
   std::vector<std::string> web_media_files = {};      // triples: block, path, subfolder
+  bool language_dialog = false;
+  std::string default_language = "English";
 };
 std::string ScriptOf(const std::vector<Statement>& statements, const ScriptSections& sections);
 
