@@ -8,4 +8,4 @@ root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build-test}
 cmake --build "$build" --target qs_test_window -j"$(nproc)"
 QUILLSET_BIN=$build/bin QUILLSET_SOURCE=$root QUILLSET_SCREENSHOTS=$here ASAN_OPTIONS=detect_leaks=0 \
-  bash "$root/tests/window/run-under-display.sh" "$build/bin/qs_test_window" --gtest_filter='DemoWizard.*:RetryFormWindows.*:LanguageFormWindow.*'
+  bash "$root/tests/window/run-under-display.sh" "$build/bin/qs_test_window" --gtest_filter='DemoWizard.*:LocalizedDemoWizard.*:RetryFormWindows.*:LanguageFormWindow.*'

@@ -1,8 +1,9 @@
 // The demo setup's wizard in real windows, walked to the end: Escape asks whether to cancel,
 // the window menu offers the About box, the licence must be accepted before Next works, the
 // folder browser opens where the target is, the product is installed, the finish page closes
-// the setup. With QUILLSET_SCREENSHOTS set to a folder, a picture of every page is saved there
-// (the pictures of the documentation are made this way).
+// the setup. The localized demo asks for its language first and then speaks it on every page
+// and in its messages. With QUILLSET_SCREENSHOTS set to a folder, a picture of every page is
+// saved there (the pictures of the documentation are made this way).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,7 +31,7 @@ constexpr const char* kNoLeakCheck = "detect_leaks=0";
 class DemoWizard : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto built = RunProcess({"/bin/bash", SourcePath("examples/demo/build.sh"), BinPath(""), out_.path()}, {}, 300);
+    auto built = RunProcess({"/bin/bash", SourcePath(build_script_), BinPath(""), out_.path()}, {}, 300);
     ASSERT_EQ(built.exit_code, 0) << built.out << built.err;
     fs::create_directories(out_ / "prefix");
     program_ = std::make_unique<RunningProgram>(
@@ -64,6 +65,7 @@ class DemoWizard : public ::testing::Test {
     return *page;
   }
 
+  std::string build_script_ = "examples/demo/build.sh";
   TempDir out_;
   std::unique_ptr<RunningProgram> program_;
   std::unique_ptr<AccessibleApp> app_;
@@ -109,6 +111,41 @@ TEST_F(DemoWizard, WalksToTheEndAndInstalls) {
   app_->Find("btnNext").Click();
 
   Page("Completing the Quillset Demo Setup", "5-finish");
+  app_->Find("btnFinish").Click();
+  EXPECT_EQ(program_->WaitForExit(), 0);
+  EXPECT_TRUE(fs::exists(out_ / "prefix/drive_c/Program Files (x86)/Quillset Demo/readme.txt"));
+}
+
+class LocalizedDemoWizard : public DemoWizard {
+ protected:
+  LocalizedDemoWizard() { build_script_ = "examples/demo-localized/build.sh"; }
+};
+
+TEST_F(LocalizedDemoWizard, SpeaksTheLanguageChosenFirst) {
+  Page("Select Setup Language", "de-0-language");
+  Element languages = app_->Find("LangCombo");
+  languages.SelectChild(2);  // English, French, German
+  app_->Find("BitBtn1").Click();
+
+  Page("Willkommen bei Quillset Demo", "de-1-welcome");
+  EXPECT_EQ(app_->Find("btnNext").Name(), "Weiter >");
+  // The engine's messages come from the German message file.
+  app_->Find("btnCancel").Click();
+  app_->FindByName("label", "Möchten Sie die Installation wirklich abbrechen?");
+  app_->FindByName("push button", "No").Click();  // the buttons of a message box are the system's
+  app_->Find("btnNext").Click();
+
+  Page("Lizenzvertrag", "de-2-license");
+  app_->Find("rbAccept").Click();
+  Element next = app_->Find("btnNext");
+  WaitUntil([&] { return next.Enabled(); }, atspi::kDefaultTimeout, "Next to be enabled by the accepted licence");
+  next.Click();
+  Page("Zielordner", "de-3-destination");
+  EXPECT_EQ(app_->Find("btnBrowse").Name(), "Durchsuchen...");
+  app_->Find("btnNext").Click();
+  Page("Funktionen auswählen", "de-4-components");
+  app_->Find("btnNext").Click();
+  Page("Fertigstellen des Setups von Quillset Demo", "de-5-finish");
   app_->Find("btnFinish").Click();
   EXPECT_EQ(program_->WaitForExit(), 0);
   EXPECT_TRUE(fs::exists(out_ / "prefix/drive_c/Program Files (x86)/Quillset Demo/readme.txt"));
