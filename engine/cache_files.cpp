@@ -56,14 +56,11 @@ void WriteEngineCacheData(Engine& e, const std::string& path, bool full) {
     if (!rewritten) return;
     text = std::move(*rewritten);
   }
+  // Written beside the old file and moved over it in one step: a run that dies meanwhile leaves
+  // the old data whole.
   const std::string fresh = path + ".dat";
-  if (!platform::WriteWholeFile(files, fresh, text)) {
-    files.DeleteFile(fresh);
-    return;
-  }
   files.SetAttributes(path, platform::kAttributeNormal);
-  files.DeleteFile(path);
-  files.MoveFile(fresh, path);
+  if (!platform::WriteWholeFile(files, fresh, text) || !files.ReplaceFile(fresh, path)) files.DeleteFile(fresh);
 }
 
 std::vector<std::string> ReadTextLines(platform::FileSystem& files, const std::string& path) {
@@ -78,7 +75,7 @@ std::vector<std::string> ReadTextLines(platform::FileSystem& files, const std::s
 bool WriteTextLines(platform::FileSystem& files, const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text.append(line).append("\r\n");
-  return platform::WriteWholeFile(files, path, text);
+  return platform::WriteWholeFileReplacing(files, path, text);
 }
 
 InstanceData ReadInstanceData(platform::FileSystem& files, const std::string& path) {

@@ -27,6 +27,7 @@ void WriteEngineCacheData(Engine& engine, const std::string& path, bool full);
 
 // The lines of a CR LF text file; empty when it cannot be read.
 std::vector<std::string> ReadTextLines(platform::FileSystem& files, const std::string& path);
+// Written beside the file and put in its place (the engine cache's files outlive the run).
 bool WriteTextLines(platform::FileSystem& files, const std::string& path, const std::vector<std::string>& lines);
 
 // The identity of a product instance: "instance.dat" beside its cached engine. A line that is

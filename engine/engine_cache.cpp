@@ -39,7 +39,8 @@ void CopyIntoCache(Engine& e, const std::string& source, const std::string& targ
   auto& files = e.platform.files;
   if (!files.FileExists(source) || SamePath(files, source, target)) return;
   files.SetAttributes(target, platform::kAttributeNormal);
-  files.CopyFile(source, target, true);
+  // A copy cut short by a run that dies is never left where the uninstall entry points.
+  platform::CopyFileReplacing(files, source, target);
 }
 
 void SetString(platform::RegistryKey& key, const std::string& name, const std::string& data) {

@@ -23,6 +23,20 @@ bool WriteWholeFile(FileSystem& files, const std::string& path, const std::strin
   return file && file->Write(data.data(), data.size());
 }
 
+bool WriteWholeFileReplacing(FileSystem& files, const std::string& path, const std::string& data) {
+  const std::string fresh = path + ".new";
+  if (WriteWholeFile(files, fresh, data) && files.ReplaceFile(fresh, path)) return true;
+  files.DeleteFile(fresh);
+  return false;
+}
+
+bool CopyFileReplacing(FileSystem& files, const std::string& from, const std::string& to) {
+  const std::string fresh = to + ".new";
+  if (files.CopyFile(from, fresh, true) && files.ReplaceFile(fresh, to)) return true;
+  files.DeleteFile(fresh);
+  return false;
+}
+
 bool CopyFileTail(FileSystem& files, const std::string& from, uint64_t offset, const std::string& to) {
   auto source = files.Open(from, OpenMode::kRead);
   if (!source || !source->Seek(offset)) return false;

@@ -76,6 +76,9 @@ class FileSystem {
   virtual bool DeleteFile(const std::string& path) = 0;
   virtual bool CopyFile(const std::string& from, const std::string& to, bool overwrite) = 0;
   virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
+  // Moves a file over another of the same folder, replacing it in one step (MoveFileEx with
+  // MOVEFILE_REPLACE_EXISTING): whoever looks finds the old file or the new one, never a part.
+  virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
   virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
   virtual std::vector<DirectoryEntry> ListDirectory(const std::string& path) = 0;
   // The entries of a folder as a search lists them (FindFirstFile over "*.*"), in the order the
@@ -120,6 +123,11 @@ class FileSystem {
 // Whole-file helpers over FileSystem::Open.
 std::optional<std::string> ReadWholeFile(FileSystem& files, const std::string& path);
 bool WriteWholeFile(FileSystem& files, const std::string& path, const std::string& data);
+// The same, for files kept across runs: written beside the file under the name + ".new" and then
+// put in its place, so that a run that dies while writing leaves the old file whole.
+bool WriteWholeFileReplacing(FileSystem& files, const std::string& path, const std::string& data);
+// A copy kept across runs, made the same way: the target is the old file or the whole copy.
+bool CopyFileReplacing(FileSystem& files, const std::string& from, const std::string& to);
 // Copies bytes [offset, end of file) of one file into a new file; false on any error.
 bool CopyFileTail(FileSystem& files, const std::string& from, uint64_t offset, const std::string& to);
 

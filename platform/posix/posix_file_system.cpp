@@ -225,6 +225,16 @@ bool PosixFileSystem::MoveFile(const std::string& from, const std::string& to) {
   return CopyContents(*source, *target, false) && unlink(source->c_str()) == 0;
 }
 
+bool PosixFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+  auto source = ToHost(from);
+  auto target = ToHost(to);
+  if (!source || !target) return false;
+  struct stat st;
+  // A folder is never replaced by a file.
+  if (lstat(target->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  return rename(source->c_str(), target->c_str()) == 0;
+}
+
 std::optional<uint64_t> PosixFileSystem::FileSize(const std::string& path) {
   auto host = ToHost(path);
   struct stat st;

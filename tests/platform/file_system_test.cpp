@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/platform/platform_fixture.h"
+#include "tests/support/forwarding_file_system.h"
 
 namespace quillset::platform::posix {
 namespace {
@@ -119,6 +120,37 @@ TEST_F(FileSystemTest, CopyMoveAndRemoveFollowWindowsRules) {
   EXPECT_TRUE(files_.DeleteFile("C:\\dir\\x"));
   EXPECT_TRUE(files_.RemoveDirectory("C:\\DIR"));
   EXPECT_FALSE(files_.DirectoryExists("C:\\dir"));
+}
+
+// A copy that dies half-way: it leaves what it wrote so far and fails.
+class CopyCutShort : public testing::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  bool CopyFile(const std::string&, const std::string& to, bool) override {
+    WriteWholeFile(*this, to, "half");
+    return false;
+  }
+};
+
+TEST_F(FileSystemTest, KeptFilesAreReplacedWholeOrNotAtAll) {
+  FileSystem& files = files_;
+  ASSERT_TRUE(files.CreateDirectories("C:\\cache"));
+  ASSERT_TRUE(WriteWholeFile(files, "C:\\cache\\setup.dat", "old"));
+  ASSERT_TRUE(WriteWholeFileReplacing(files, "C:\\cache\\setup.dat", "new"));
+  EXPECT_EQ(ReadWholeFile(files, "C:\\cache\\setup.dat"), "new");
+  ASSERT_TRUE(WriteWholeFile(files, "C:\\source.exe", "engine"));
+  ASSERT_TRUE(CopyFileReplacing(files, "C:\\source.exe", "C:\\cache\\setup.exe"));
+  EXPECT_EQ(ReadWholeFile(files, "C:\\cache\\setup.exe"), "engine");
+
+  CopyCutShort dying(files);
+  EXPECT_FALSE(CopyFileReplacing(dying, "C:\\source.exe", "C:\\cache\\setup.exe"));
+  EXPECT_EQ(ReadWholeFile(files, "C:\\cache\\setup.exe"), "engine");
+  EXPECT_FALSE(files.FileExists("C:\\cache\\setup.exe.new"));
+
+  // A folder is never replaced by a file.
+  ASSERT_TRUE(files.CreateDirectories("C:\\cache\\folder"));
+  EXPECT_FALSE(CopyFileReplacing(files, "C:\\source.exe", "C:\\cache\\folder"));
+  EXPECT_TRUE(files.DirectoryExists("C:\\cache\\folder"));
 }
 
 TEST_F(FileSystemTest, ExclusiveFolderHasExactlyOneWinner) {

@@ -18,6 +18,7 @@ class ForwardingFileSystem : public platform::FileSystem {
   bool DeleteFile(const std::string& p) override { return real_.DeleteFile(p); }
   bool CopyFile(const std::string& f, const std::string& t, bool o) override { return real_.CopyFile(f, t, o); }
   bool MoveFile(const std::string& f, const std::string& t) override { return real_.MoveFile(f, t); }
+  bool ReplaceFile(const std::string& f, const std::string& t) override { return real_.ReplaceFile(f, t); }
   std::optional<uint64_t> FileSize(const std::string& p) override { return real_.FileSize(p); }
   std::vector<platform::DirectoryEntry> ListDirectory(const std::string& p) override { return real_.ListDirectory(p); }
   std::vector<platform::DirectoryEntry> ListDirectoryNames(const std::string& p) override {
