@@ -170,10 +170,11 @@ void WriteCache(Engine& e, const std::string& folder) {
     files.DeleteFile(data + ".lan");
   e.run.cache_fully_written = true;
   e.run.cache_writing_suppressed = false;
+  // Registered last: the uninstall entry points to a cache that is complete.
   Register(e, folder);
   for (const SupersededCache& old : superseded) {
-    RemoveCacheFolder(e, old.folder);
     if (!old.retired_product.empty()) DeleteIdentityRegistration(e.platform.registry, old.retired_product);
+    RemoveCacheFolder(e, old.folder);
   }
 }
 
@@ -199,16 +200,18 @@ void WriteEngineCache(Engine& e, bool install, bool remove) {
     WriteCache(e, folder);
 }
 
+// The registrations go first: a run that dies half-way through leaves a cache that nothing
+// points to, never an uninstall entry pointing to an engine that is gone.
 void RemoveEngineCache(Engine& e) {
   auto& files = e.platform.files;
   const std::string folder = EngineCacheFolder(e);
+  Unregister(e);
   if (e.script.media_mode == script::kMediaInEngineCache) {
     std::string marker = MarkerFile(e, folder);
     if (!marker.empty()) files.DeleteFile(marker);
   }
   RemoveCacheFolder(e, folder);
   e.run.cache_writing_suppressed = true;
-  Unregister(e);
 }
 
 void WriteEngineCacheAtEnd(Engine& e) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "commands/uninstall_entry.h"
@@ -63,8 +64,11 @@ class FilesInUse : public testing::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
   std::vector<std::string> in_use;
+  // Called before every deletion, with the file's path.
+  std::function<void(const std::string&)> before_delete;
 
   bool DeleteFile(const std::string& p) override {
+    if (before_delete) before_delete(p);
     for (const auto& busy : in_use)
       if (real_.LongPathName(busy) == real_.LongPathName(p)) return false;
     return real_.DeleteFile(p);
@@ -281,6 +285,29 @@ TEST(EngineCache, RemovalMovesAFolderItCannotDeleteAside) {
   EXPECT_EQ(m.Read(parent + "~1\\setup.exe"), "content of setup.exe");
   EXPECT_FALSE(m.files->FileExists(parent + "~1\\setup.dat"));
   EXPECT_EQ(m.Read(parent + "~0\\left.txt"), "an earlier removal");
+}
+
+// A removal that dies half-way must not leave an uninstall entry pointing to an engine that is
+// gone: the entries go before the first file of the cache does.
+TEST(EngineCache, RemovalUnregistersBeforeItDeletesTheCache) {
+  Machine m;
+  MakeSetup(m, kMedia);
+  auto e = StartedEngine(m, kMedia);
+  Boot(*e);
+  WriteEngineCache(*e, true, false);
+  const std::string entry = std::string(platform::kUninstallKey) + e->variables.GetVariable("TITLE");
+  ASSERT_NE(m.Value(platform::RootKey::kCurrentUser, entry, "UninstallString"), "");
+  const std::string cache = EngineCacheFolder(*e);
+  std::vector<std::string> seen;
+  m.files->before_delete = [&](const std::string& path) {
+    if (path.starts_with(cache))
+      seen.push_back(m.Value(platform::RootKey::kCurrentUser, entry, "UninstallString") +
+                     m.Value(platform::RootKey::kLocalMachine, entry, "UninstallString"));
+  };
+  RemoveEngineCache(*e);
+  m.files->before_delete = nullptr;
+  ASSERT_FALSE(seen.empty());
+  for (const std::string& entry_seen : seen) EXPECT_EQ(entry_seen, "");
 }
 
 // A product keeps one cache. An installation removes, as a removal would, the folder that the
