@@ -42,12 +42,7 @@ class WebMediaTest : public CommandFixture {
   WebMediaTest() {
     // zep.lib maps drive C: by the process's prefix, as it does in a setup.
     setenv("QUILLSET_PREFIX", fixture_.prefix.path().c_str(), 1);
-    fixture_.Load(Statements{{"Install Files", {"", "", "x"}}});
-    engine_.script.media_mode = script::kMediaInEngineCache;
-    engine_.script.web_media_files = {"Block1", "bin\\app.dll", "program",  //
-                                      "Block1", "bin\\app.dll", "copy",     // the same file twice
-                                      "Other", "bin\\app.dll", "never"};
-    engine_.script.web_media_passwords = {"block1", ProtectedPassword("secret"), "offline", ProtectedPassword("fallback")};
+    LoadScript(Statements{{"Install Files", {"", "", "x"}}});
     engine_.startup.data_folder = "C:\\cache\\{REV}\\";
     auto& v = engine_.variables;
     v.SetVariable("REVISIONCODE", "{REV}", "test");
@@ -81,12 +76,17 @@ class WebMediaTest : public CommandFixture {
     auto result = testing::RunProcess(argv, {}, 120, block_source_.path());
     ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
   }
-  void DeclareBlock(const std::string& name, const std::string& urls = "") {
-    fixture_.Load(Statements{{"Web Media Block", {name, urls, "FALSE"}}});
-    engine_.script.web_media_passwords = {"block1", ProtectedPassword("secret"), "offline", ProtectedPassword("fallback")};
+  // The statements in a script of media mode 2 with the test's passwords and file list.
+  void LoadScript(const Statements& statements) {
+    fixture_.Load(statements);
     engine_.script.media_mode = script::kMediaInEngineCache;
-    engine_.script.web_media_files = {"Block1", "bin\\app.dll", "program", "Block1", "bin\\app.dll", "copy",
-                                      "Other",  "bin\\app.dll", "never"};
+    engine_.script.web_media_files = {"Block1", "bin\\app.dll", "program",  //
+                                      "Block1", "bin\\app.dll", "copy",     // the same file twice
+                                      "Other", "bin\\app.dll", "never"};
+    engine_.script.web_media_passwords = {"block1", ProtectedPassword("secret"), "offline", ProtectedPassword("fallback")};
+  }
+  void DeclareBlock(const std::string& name, const std::string& urls = "") {
+    LoadScript(Statements{{"Web Media Block", {name, urls, "FALSE"}}});
     EngineServices services = engine_.Services();
     Statement statement(services, 0);
     engine_.commands.Find("Web Media Block")(statement);

@@ -57,16 +57,11 @@ TEST_F(LocalizedRun, TheDefaultLanguageIsSpokenSavedAndSpokenAgainByMaintenance)
 
   // The cached engine's maintenance run reads the saved language.
   auto host = platform::posix::CreatePosixPlatform({prefix_.path(), {"/usr/bin/test"}});
-  std::string modify;
-  for (auto root : {platform::RootKey::kCurrentUser, platform::RootKey::kLocalMachine}) {
-    std::unique_ptr<platform::RegistryKey> key;
-    platform::RegistryValue value;
-    if (modify.empty() &&
-        host->platform().registry.OpenKey(root, std::string(platform::kUninstallKey) + "Test Product",
-                                          platform::kKeyRead, &key) == platform::kRegOk &&
-        key->QueryValue("ModifyPath", &value) == platform::kRegOk)
-      modify = value.data.substr(0, value.data.find('\0'));
-  }
+  const std::string entry = std::string(platform::kUninstallKey) + "Test Product";
+  std::string modify =
+      platform::ReadRegistryString(host->platform().registry, platform::RootKey::kCurrentUser, entry, "ModifyPath");
+  if (modify.empty())
+    modify = platform::ReadRegistryString(host->platform().registry, platform::RootKey::kLocalMachine, entry, "ModifyPath");
   ASSERT_FALSE(modify.empty());
   const std::string cached = host->paths().ToHost(modify).value_or("");
   EXPECT_EQ(ReadFile(fs::path(cached).parent_path() / "setup.lan"), "German\r\n");

@@ -92,16 +92,11 @@ class WebMediaRun : public ::testing::Test {
   // Runs a Windows command line that the product registered, silently, under the prefix.
   ProcessResult RunRegistered(const std::string& value_name) {
     auto host = platform::posix::CreatePosixPlatform({prefix_.path(), {"/usr/bin/test"}});
-    std::string command;
-    for (auto root : {platform::RootKey::kCurrentUser, platform::RootKey::kLocalMachine}) {
-      std::unique_ptr<platform::RegistryKey> key;
-      platform::RegistryValue value;
-      if (command.empty() &&
-          host->platform().registry.OpenKey(root, std::string(platform::kUninstallKey) + "Test Product",
-                                            platform::kKeyRead, &key) == platform::kRegOk &&
-          key->QueryValue(value_name, &value) == platform::kRegOk)
-        command = value.data.substr(0, value.data.find('\0'));
-    }
+    const std::string entry = std::string(platform::kUninstallKey) + "Test Product";
+    std::string command =
+        platform::ReadRegistryString(host->platform().registry, platform::RootKey::kCurrentUser, entry, value_name);
+    if (command.empty())
+      command = platform::ReadRegistryString(host->platform().registry, platform::RootKey::kLocalMachine, entry, value_name);
     std::vector<std::string> argv = platform::SplitCommandLine(command);
     if (argv.empty()) return {};
     argv[0] = host->paths().ToHost(argv[0]).value_or("");
