@@ -10,6 +10,7 @@
 
 #include <libmsi.h>
 #include <signal.h>
+#include <spawn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,8 +20,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -401,28 +404,55 @@ void ReadEverything(const std::string& host_path) {
   }
 }
 
+enum class ChildVerdict { kRead, kDied, kUnchecked };
+
+// The child is this very program started again, told by its environment to read one package
+// and leave before its main begins. A started program, not a fork: a fork of a process whose
+// other threads hold locks (the allocator's, the object system's while a window is drawn) may
+// wait for them for ever. The parent's number goes with the path, so that a variable inherited
+// by some later program does nothing there.
+constexpr const char* kReadPackageVariable = "QUILLSET_READ_PACKAGE";
+
 void LeaveAtOnce(int) { _exit(70); }
 
-enum class ChildVerdict { kRead, kDied, kUnchecked };
+[[gnu::constructor(101)]] void ReadPackageWhenAsked() {
+  const char* request = getenv(kReadPackageVariable);
+  if (request == nullptr) return;
+  char* path = nullptr;
+  const long parent = std::strtol(request, &path, 10);
+  if (path == request || *path != ':' || parent != static_cast<long>(getppid())) return;
+  // A fault ends the child quietly, before any sanitizer or fuzzer handler reports it.
+  struct sigaction quit = {};
+  quit.sa_handler = LeaveAtOnce;
+  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal_number, &quit, nullptr);
+  ReadEverything(path + 1);
+  _exit(0);
+}
 
 // Whether a child process read the package without dying; kUnchecked when no child can be
 // made, since the package may well be sound then.
 ChildVerdict ChildReads(const std::string& host_path) {
   constexpr int kSeconds = 20;
-  const pid_t child = fork();
-  if (child < 0) return ChildVerdict::kUnchecked;
-  if (child == 0) {
-    // A fault ends the child quietly, before any sanitizer or fuzzer handler reports it.
-    struct sigaction quit = {};
-    quit.sa_handler = LeaveAtOnce;
-    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal_number, &quit, nullptr);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);  // the parent reports whatever libmsi says again
-    ReadEverything(host_path);
-    _exit(0);
-  }
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry)
+    if (std::strncmp(*entry, kReadPackageVariable, std::strlen(kReadPackageVariable)) != 0) environment.push_back(*entry);
+  environment.push_back(std::string(kReadPackageVariable) + "=" + std::to_string(getpid()) + ":" + host_path);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  char program[] = "/proc/self/exe";
+  char* argv[] = {program, nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The parent reports whatever libmsi says again.
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, program, &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return ChildVerdict::kUnchecked;
   int status = 0;
-  // Small packages are read in well under a millisecond: the pauses start short and grow.
+  // A started program reads a small package in some milliseconds: the pauses start short and grow.
   useconds_t pause = 100;
   for (long waited = 0; waited < kSeconds * 1000000L; waited += pause) {
     const pid_t done = waitpid(child, &status, WNOHANG);

@@ -1,10 +1,15 @@
 // Damaged, truncated and missing packages: a failure code, never a crash.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
+
+#include <glib-object.h>
 
 #include "installer_service/database/package_database.h"
 #include "installer_service/tests/database/test_package.h"
@@ -107,6 +112,36 @@ TEST(DamagedPackages, APackageChangedAfterItsCheckIsCheckedAgain) {
     c.change(path);
     EXPECT_THROW(db::PackageDatabase::Open(path, db::PackageDatabase::Mode::kReadOnly), db::PackageError);
   }
+}
+
+// The child that reads a package must not inherit this process's locks: other threads of a
+// setup allocate and draw while the installer thread opens its package, and a child copied
+// from the middle of that would wait for ever on a lock whose holder it has not got.
+TEST(DamagedPackages, PackagesAreCheckedWhileOtherThreadsHoldTheirLocks) {
+  TempDir dir;
+  const std::string sound = ReadFile(SourcePath("installer_service/fuzz/corpus/fuzz_package_database/tiny.msi"));
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int i = 0; i < 2; ++i)
+    busy.emplace_back([&stop] {
+      while (!stop) {
+        std::vector<std::unique_ptr<std::string>> kept;
+        for (int n = 0; n < 64; ++n) kept.push_back(std::make_unique<std::string>(200 + n, 'x'));
+        g_object_unref(g_object_new(G_TYPE_OBJECT, nullptr));
+      }
+    });
+  namespace db = installer_service;
+  const auto started = std::chrono::steady_clock::now();
+  for (int n = 0; n < 30; ++n) {
+    // A fresh file each time: a file just written is always checked by a child.
+    const std::string path = dir / ("p" + std::to_string(n) + ".msi");
+    WriteFile(path, sound);
+    EXPECT_NO_THROW(db::PackageDatabase::Open(path, db::PackageDatabase::Mode::kReadOnly)) << n;
+  }
+  stop = true;
+  for (std::thread& thread : busy) thread.join();
+  // A child that hangs is given up only after many seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 }
 
 }  // namespace
