@@ -46,6 +46,7 @@ struct StartupState {
   std::string resource_archive;    // engine folder + base name + ".res"
   std::string support_folder;      // temp folder + "zep" + N + "\", empty until created
   std::string installer_package;   // support folder + base name + ".msi"
+  std::string package_source;      // the file installer_package was copied from
   std::string data_folder;         // engine folder + "data\"
   size_t dialog_count = 0;         // enabled "Display Dialog" statements, preloaded at start-up
   std::string no_display_reason;   // why an interactive run has no renderer; empty when it has one

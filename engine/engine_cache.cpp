@@ -153,7 +153,7 @@ void WriteCache(Engine& e, const std::string& folder) {
   const std::string base = s.engine_folder + s.engine_base_name;
   const msi::InstanceState& instance = e.run.instance;
   CopyIntoCache(e, s.engine_path, folder + platform::ExtractFileName(s.engine_path));
-  CopyIntoCache(e, instance.edited_package.empty() ? base + ".msi" : instance.edited_package,
+  CopyIntoCache(e, instance.edited_package.empty() ? s.package_source : instance.edited_package,
                 folder + s.engine_base_name + ".msi");
   CopyIntoCache(e, base + ".res", folder + s.engine_base_name + ".res");
   CopyIntoCache(e, s.engine_folder + "zep.lib", folder + "zep.lib");

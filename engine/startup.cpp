@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/engine_cache.h"
 #include "engine/language_choice.h"
+#include "engine/package_fallback.h"
 #include "engine/predefined_variables.h"
 #include "engine/support_folder.h"
 #include "commands/architecture.h"
@@ -206,8 +207,9 @@ class EngineRun {
       if (files_.CopyFile(package_base + extension, copy, true))
         files_.SetAttributes(copy, platform::kAttributeNormal);
     }
-    Trace("    </ResourcePath>");
     s.installer_package = s.support_folder + s.engine_base_name + ".msi";
+    s.package_source = UseSoundPackage(e_, package_base + ".msi");
+    Trace("    </ResourcePath>");
     s.data_folder = s.engine_folder + "data\\";
 
     Trace("    <Dialogs>");

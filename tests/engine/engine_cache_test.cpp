@@ -114,6 +114,7 @@ std::unique_ptr<Engine> StartedEngine(Machine& m, const std::string& folder, int
   e->startup.engine_folder = folder;
   e->startup.engine_base_name = "setup";
   e->startup.data_folder = folder + "data\\";
+  e->startup.package_source = folder + "setup.msi";
   auto& script = e->script;
   script.product_code = kProduct;
   script.revision_code = kRevision;

@@ -325,10 +325,34 @@ TEST_P(DamagedCache, TheProductCanStillBeRemoved) {
 
   EngineRun removal = RunCommand(UninstallValue("UninstallString"));
   EXPECT_EQ(removal.process.exit_code, 11) << removal.trace << removal.process.err;
+  // A damaged package is replaced by the installer's own copy, and the trace log says so.
+  if (std::string(GetParam().file).ends_with(".msi")) {
+    EXPECT_NE(removal.trace.find("is damaged"), std::string::npos) << removal.trace;
+  }
   EXPECT_EQ(ProductState(kProduct), platform::msi::kStateUnknown);
   EXPECT_FALSE(fs::exists(Installed("extra.txt")));
   EXPECT_EQ(UninstallValue("UninstallString"), "");
   EXPECT_FALSE(fs::exists(cache));
+}
+
+// A maintenance run of the cached engine whose package was damaged repairs with the installer's
+// copy, and leaves a sound package in the cache for the runs after it.
+TEST_F(ProductLife, AMaintenanceRunMendsADamagedCachedPackage) {
+  ASSERT_EQ(RunSetup(*setup_, prefix_.path(), {"/s"}).process.exit_code, 10);
+  const std::string cached_engine = UninstallValue("ModifyPath");
+  const fs::path cached_package = HostPath(platform::ExtractFilePath(cached_engine)) / "setup.msi";
+  WriteFile(cached_package, CutInALine(ReadFile(cached_package)));
+
+  EngineRun maintenance = RunCommand("\"" + cached_engine + "\"");
+  EXPECT_EQ(maintenance.process.exit_code, 21) << maintenance.trace;
+  EXPECT_NE(maintenance.trace.find("The installer's copy"), std::string::npos) << maintenance.trace;
+  EXPECT_EQ(ReadFile(Installed("main.txt")), "main");
+
+  // The removal finds the cache's package sound again.
+  EngineRun removal = RunCommand(UninstallValue("UninstallString"));
+  EXPECT_EQ(removal.process.exit_code, 11) << removal.trace;
+  EXPECT_EQ(removal.trace.find("is damaged"), std::string::npos) << removal.trace;
+  EXPECT_EQ(ProductState(kProduct), platform::msi::kStateUnknown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,7 +367,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CacheDamage{"LanguageGarbled", "setup.lan", Garbled},
                       CacheDamage{"InstanceEmptied", "instance.dat", Emptied},
                       CacheDamage{"InstanceCutInALine", "instance.dat", CutInALine},
-                      CacheDamage{"InstanceGarbled", "instance.dat", Garbled}),
+                      CacheDamage{"InstanceGarbled", "instance.dat", Garbled},
+                      CacheDamage{"PackageEmptied", "setup.msi", Emptied},
+                      CacheDamage{"PackageCutInALine", "setup.msi", CutInALine},
+                      CacheDamage{"PackageGarbled", "setup.msi", Garbled}),
     [](const ::testing::TestParamInfo<CacheDamage>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "platform/package_facts.h"
 #include "platform/text_case.h"
 
 namespace quillset::msiexec {
@@ -74,43 +75,6 @@ bool IsProgramName(const std::string& argument) {
 }
 
 constexpr char kRepairLetters[] = "poedcaumsv";
-
-// A handle of the installer table, closed when it goes.
-struct OwnedHandle {
-  platform::InstallerFunctions& msi;
-  platform::MSIHANDLE value = 0;
-  ~OwnedHandle() {
-    if (value) msi.MsiCloseHandle(value);
-  }
-};
-
-// The ProductCode of a package's Property table; the result code when it cannot be read.
-platform::UINT ProductCodeOf(platform::InstallerFunctions& msi, const std::string& package, std::string& code) {
-  using namespace platform::msi;
-  OwnedHandle database{msi}, view{msi}, row{msi};
-  if (msi.MsiOpenDatabaseA(package.c_str(), reinterpret_cast<platform::LPCSTR>(kDbOpenReadOnly), &database.value) !=
-      kSuccess)
-    return kErrorInstallPackageOpenFailed;
-  if (msi.MsiDatabaseOpenViewA(database.value, "SELECT `Value` FROM `Property` WHERE `Property`='ProductCode'",
-                               &view.value) != kSuccess ||
-      msi.MsiViewExecute(view.value, 0) != kSuccess || msi.MsiViewFetch(view.value, &row.value) != kSuccess)
-    return kErrorInstallPackageInvalid;
-  char buffer[64] = {};
-  platform::DWORD size = sizeof buffer;
-  if (msi.MsiRecordGetStringA(row.value, 1, buffer, &size) != kSuccess) return kErrorInstallPackageInvalid;
-  code = buffer;
-  return kSuccess;
-}
-
-// A fact of the installed product's record (MsiGetProductInfoA).
-platform::UINT ProductInfo(platform::InstallerFunctions& msi, const std::string& product, const char* attribute,
-                           std::string& value) {
-  char buffer[1024] = {};
-  platform::DWORD size = sizeof buffer;
-  platform::UINT found = msi.MsiGetProductInfoA(product.c_str(), attribute, buffer, &size);
-  value = buffer;
-  return found;
-}
 
 }  // namespace
 
@@ -192,14 +156,14 @@ platform::UINT Run(const Options& options, platform::InstallerFunctions& msi,
   std::string package = by_code ? "" : to_windows(options.target);
   std::string product = by_code ? options.target : "";
   if (options.operation == Operation::kRepair) {
-    if (platform::UINT read = by_code ? kSuccess : ProductCodeOf(msi, package, product)) return read;
+    if (platform::UINT read = by_code ? kSuccess : platform::ProductCodeOf(msi, package, product)) return read;
     if (msi.MsiQueryProductStateA(product.c_str()) != kStateDefault) return kErrorUnknownProduct;
   }
   if (by_code) {
     const bool from_source = options.operation == Operation::kRepair && options.reinstall_mode.find('v') != std::string::npos;
     std::string folder, name;
-    platform::UINT found = from_source ? ProductInfo(msi, product, "InstallSource", folder) : kSuccess;
-    if (found == kSuccess) found = ProductInfo(msi, product, from_source ? "PackageName" : "LocalPackage", name);
+    platform::UINT found = from_source ? platform::ProductInfo(msi, product, "InstallSource", folder) : kSuccess;
+    if (found == kSuccess) found = platform::ProductInfo(msi, product, from_source ? "PackageName" : "LocalPackage", name);
     if (found != kSuccess) return found;
     package = folder + name;
   }
