@@ -170,6 +170,14 @@ void WriteCache(Engine& e, const std::string& folder) {
     files.DeleteFile(data + ".lan");
   e.run.cache_fully_written = true;
   e.run.cache_writing_suppressed = false;
+  // An entry that pointed to no engine would fail whoever starts it: a cache that could not
+  // take its engine (a full disk) registers nothing and leaves earlier registrations as they are.
+  const std::string cached_engine = folder + platform::ExtractFileName(s.engine_path);
+  if (!files.FileExists(cached_engine)) {
+    e.trace.Write("    The engine cannot be copied to " + cached_engine +
+                  ": the product gets no uninstall entry, and its setup must be started again to change or remove it.");
+    return;
+  }
   // Registered last: the uninstall entry points to a cache that is complete.
   Register(e, folder);
   for (const SupersededCache& old : superseded) {

@@ -197,7 +197,8 @@ class EngineRun {
 
     Trace("    <ExtractResource>");
     std::string package_base = s.engine_folder + s.engine_base_name;
-    if (!files_.FileExists(package_base + ".msi") && !files_.FileExists(package_base + ".msp"))
+    const bool patch = files_.FileExists(package_base + ".msp");
+    if (!files_.FileExists(package_base + ".msi") && !patch && SoundKeptPackage(e_).empty())
       Fail(e_.Message(script::kMsgSetupDatabaseNotFound), kExitDatabaseNotFound);
     Trace("    </ExtractResource>");
 
@@ -208,7 +209,7 @@ class EngineRun {
         files_.SetAttributes(copy, platform::kAttributeNormal);
     }
     s.installer_package = s.support_folder + s.engine_base_name + ".msi";
-    s.package_source = UseSoundPackage(e_, package_base + ".msi");
+    s.package_source = patch ? package_base + ".msi" : UseSoundPackage(e_, package_base + ".msi");
     Trace("    </ResourcePath>");
     s.data_folder = s.engine_folder + "data\\";
 

@@ -59,7 +59,8 @@ class FakeInstaller : public platform::Installer {
   platform::InstallerFunctions functions_;
 };
 
-// The real file system, except that chosen files cannot be deleted (a running program).
+// The real file system, except that chosen files cannot be deleted (a running program) and a
+// chosen folder has no room for copies.
 class FilesInUse : public testing::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
@@ -67,6 +68,13 @@ class FilesInUse : public testing::ForwardingFileSystem {
   // Called before every deletion, with the file's path.
   std::function<void(const std::string&)> before_delete;
 
+  // Copies into this folder fail, as on a full disk.
+  std::string full_folder;
+
+  bool CopyFile(const std::string& from, const std::string& to, bool overwrite) override {
+    if (!full_folder.empty() && to.starts_with(full_folder)) return false;
+    return real_.CopyFile(from, to, overwrite);
+  }
   bool DeleteFile(const std::string& p) override {
     if (before_delete) before_delete(p);
     for (const auto& busy : in_use)
@@ -309,6 +317,34 @@ TEST(EngineCache, RemovalUnregistersBeforeItDeletesTheCache) {
   m.files->before_delete = nullptr;
   ASSERT_FALSE(seen.empty());
   for (const std::string& entry_seen : seen) EXPECT_EQ(entry_seen, "");
+}
+
+// A cache that cannot take its engine never gets an entry pointing to it: a first installation
+// registers nothing, and a later run leaves the entry to the engine copied before.
+TEST(EngineCache, AnEngineThatCannotBeCopiedIsNeverRegistered) {
+  Machine m;
+  MakeSetup(m, kMedia);
+  auto first = StartedEngine(m, kMedia);
+  Boot(*first);
+  const std::string cache = EngineCacheFolder(*first);
+  const std::string entry = std::string(platform::kUninstallKey) + first->variables.GetVariable("TITLE");
+  m.files->full_folder = cache;
+  WriteEngineCache(*first, true, false);
+  EXPECT_FALSE(m.files->FileExists(cache + "setup.exe"));
+  EXPECT_EQ(m.Value(platform::RootKey::kCurrentUser, entry, "UninstallString"), "");
+  EXPECT_EQ(m.Value(platform::RootKey::kCurrentUser, std::string(kIdentityKey) + kProduct, ""), "");
+
+  m.files->full_folder.clear();
+  WriteEngineCache(*first, true, false);
+  const std::string registered = m.Value(platform::RootKey::kCurrentUser, entry, "ModifyPath");
+  ASSERT_EQ(registered, cache + "setup.exe");
+  m.Write(std::string(kMedia) + "setup.exe", "a newer engine");
+  m.files->full_folder = cache;
+  auto repair = StartedEngine(m, kMedia);
+  Boot(*repair);
+  WriteEngineCache(*repair, true, false);
+  EXPECT_EQ(m.Value(platform::RootKey::kCurrentUser, entry, "ModifyPath"), registered);
+  EXPECT_EQ(m.Read(registered), "content of setup.exe");
 }
 
 // A product keeps one cache. An installation removes, as a removal would, the folder that the

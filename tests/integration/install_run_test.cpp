@@ -284,7 +284,8 @@ TEST_F(ProductLife, ANewInstanceInstallsBesideTheFirst) {
   EXPECT_NE(UninstallValue("UninstallString"), "");
 }
 
-// A damaged file of the engine cache: the file's name and what becomes of its content.
+// A damaged file of the engine cache: the file's name and what becomes of its content (null: the
+// file is gone).
 struct CacheDamage {
   const char* name;
   const char* file;
@@ -318,16 +319,20 @@ TEST_P(DamagedCache, TheProductCanStillBeRemoved) {
   ASSERT_EQ(RunSetup(*setup_, prefix_.path(), {"/s"}).process.exit_code, 10);
   const fs::path cache = HostPath(platform::ExtractFilePath(UninstallValue("ModifyPath")));
   const fs::path file = cache / GetParam().file;
-  const std::string before = fs::exists(file) ? ReadFile(file) : "";
-  const std::string after = GetParam().damage(before);
-  ASSERT_NE(after, before);
-  WriteFile(file, after);
+  if (GetParam().damage) {
+    const std::string before = fs::exists(file) ? ReadFile(file) : "";
+    const std::string after = GetParam().damage(before);
+    ASSERT_NE(after, before);
+    WriteFile(file, after);
+  } else {
+    ASSERT_TRUE(fs::remove(file));
+  }
 
   EngineRun removal = RunCommand(UninstallValue("UninstallString"));
   EXPECT_EQ(removal.process.exit_code, 11) << removal.trace << removal.process.err;
   // A damaged package is replaced by the installer's own copy, and the trace log says so.
   if (std::string(GetParam().file).ends_with(".msi")) {
-    EXPECT_NE(removal.trace.find("is damaged"), std::string::npos) << removal.trace;
+    EXPECT_NE(removal.trace.find("cannot be used"), std::string::npos) << removal.trace;
   }
   EXPECT_EQ(ProductState(kProduct), platform::msi::kStateUnknown);
   EXPECT_FALSE(fs::exists(Installed("extra.txt")));
@@ -351,7 +356,7 @@ TEST_F(ProductLife, AMaintenanceRunMendsADamagedCachedPackage) {
   // The removal finds the cache's package sound again.
   EngineRun removal = RunCommand(UninstallValue("UninstallString"));
   EXPECT_EQ(removal.process.exit_code, 11) << removal.trace;
-  EXPECT_EQ(removal.trace.find("is damaged"), std::string::npos) << removal.trace;
+  EXPECT_EQ(removal.trace.find("cannot be used"), std::string::npos) << removal.trace;
   EXPECT_EQ(ProductState(kProduct), platform::msi::kStateUnknown);
 }
 
@@ -368,6 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CacheDamage{"InstanceEmptied", "instance.dat", Emptied},
                       CacheDamage{"InstanceCutInALine", "instance.dat", CutInALine},
                       CacheDamage{"InstanceGarbled", "instance.dat", Garbled},
+                      CacheDamage{"PackageGone", "setup.msi", nullptr},
                       CacheDamage{"PackageEmptied", "setup.msi", Emptied},
                       CacheDamage{"PackageCutInALine", "setup.msi", CutInALine},
                       CacheDamage{"PackageGarbled", "setup.msi", Garbled}),
