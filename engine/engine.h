@@ -45,6 +45,7 @@ struct StartupState {
   std::string temp_folder;         // with trailing backslash
   std::string resource_archive;    // engine folder + base name + ".res"
   std::string support_folder;      // temp folder + "zep" + N + "\", empty until created
+  std::unique_ptr<platform::OwnershipHold> support_folder_hold;  // held from creation to the end of the process
   std::string installer_package;   // support folder + base name + ".msi"
   std::string package_source;      // the file installer_package was copied from
   std::string data_folder;         // engine folder + "data\"

@@ -184,7 +184,10 @@ class EngineRun {
     Trace("    </GlobalLists>");
 
     Trace("    <SupportDir>");
-    s.support_folder = CreateSupportFolder(files_, s.temp_folder);
+    HeldFolder support = CreateSupportFolder(files_, s.temp_folder);
+    s.support_folder = support.path;
+    s.support_folder_hold = std::move(support.hold);
+    RemoveLeftoversOfDeadRuns(files_, s.temp_folder);
     Trace("    </SupportDir>");
 
     Trace("    <ExtractArchive>");

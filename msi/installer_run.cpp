@@ -202,8 +202,28 @@ bool InstallerRun::Cancelled() const { return variables_.GetVariable(ui::kCancel
 
 void InstallerRun::Finish() { variables_.SetVariable(ui::kFinishedVariable, "TRUE", "Installer"); }
 
+// It carries every variable, passwords included: readable by this user alone, and held while
+// the installer runs, so that a later run removes it should this one be killed. A run starting
+// up may take a fresh file for a dead run's and remove it: the file is then made again.
+std::unique_ptr<platform::OwnershipHold> InstallerRun::WriteExchangeFile(const std::string& path,
+                                                                        const std::string& text) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto file = platform_.files.Open(path, platform::OpenMode::kCreatePrivate);
+    if (!file) break;
+    auto hold = platform_.files.HoldOwnership(path);
+    if (!hold) {
+      platform_.system.SleepMs(50);
+      continue;
+    }
+    if (!file->Write(text.data(), text.size())) break;
+    return hold;
+  }
+  throw std::runtime_error("The property exchange file " + path + " cannot be written");
+}
+
 void InstallerRun::Execute(const InstallerRunInputs& inputs) {
   std::string exchange_file;
+  std::unique_ptr<platform::OwnershipHold> exchange_hold;
   try {
     RemoveStaleTemporaryPackages(inputs.product_code);
     folders_ = DeriveFolders(inputs);
@@ -214,11 +234,7 @@ void InstallerRun::Execute(const InstallerRunInputs& inputs) {
     const std::string exchange = PropertyExchangeText(inputs, folders_, variables_, quiet, caption);
     handler_.Prepare(quiet, caption);
     exchange_file = platform::IncludeTrailingBackslash(platform_.system.TempFolder()) + inputs.product_code;
-    // It carries every variable, passwords included: readable by this user alone.
-    auto file = platform_.files.Open(exchange_file, platform::OpenMode::kCreatePrivate);
-    if (!file || !file->Write(exchange.data(), exchange.size()))
-      throw std::runtime_error("The property exchange file " + exchange_file + " cannot be written");
-    file.reset();
+    exchange_hold = WriteExchangeFile(exchange_file, exchange);
 
     progress_.Report(kInstallerProgressText, 0, 100, 50);
     if (!inputs.patch_mode && inputs.apply_pending_properties) inputs.apply_pending_properties();

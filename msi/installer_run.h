@@ -109,6 +109,7 @@ class InstallerRun {
 
  private:
   void Execute(const InstallerRunInputs& inputs);
+  std::unique_ptr<platform::OwnershipHold> WriteExchangeFile(const std::string& path, const std::string& text);
   void RemoveStaleTemporaryPackages(const std::string& product_code);
   InstallerFolders DeriveFolders(const InstallerRunInputs& inputs);
   std::vector<std::string> LogSection(const InstallerRunInputs& inputs) const;

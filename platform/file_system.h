@@ -61,6 +61,14 @@ enum class OpenMode {
   kCreatePrivate,   // created or emptied, write; readable and writable by its owner alone
 };
 
+// A run's claim on a file or folder it keeps while it lives: no other run can take it while the
+// object lives, and it ends with the process however the process ends. What a run that died
+// left behind is thus told from what a living one still uses.
+class OwnershipHold {
+ public:
+  virtual ~OwnershipHold() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -111,6 +119,9 @@ class FileSystem {
   // The fixed file version of a program's or library's version resource (GetFileVersionInfo):
   // major, minor, build, revision; nullopt when the file has none or cannot be read.
   virtual std::optional<std::array<uint16_t, 4>> FileVersion(const std::string& path) = 0;
+  // Takes the hold of an existing file or folder; null when another living holder has it or the
+  // path is not there.
+  virtual std::unique_ptr<OwnershipHold> HoldOwnership(const std::string& path) = 0;
 
   // The engine is a 32-bit program: on a 64-bit system the system folder's name leads it to the
   // 32-bit system folder until the calling thread disables that redirection

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -223,6 +224,35 @@ bool PosixFileSystem::MoveFile(const std::string& from, const std::string& to) {
   if (errno != EXDEV) return false;
   // Across file systems a file is copied and then removed; a folder cannot move.
   return CopyContents(*source, *target, false) && unlink(source->c_str()) == 0;
+}
+
+namespace {
+
+// An exclusive advisory lock on an open descriptor: the kernel drops it when the process ends,
+// and children started later do not inherit the descriptor.
+class FlockHold : public OwnershipHold {
+ public:
+  explicit FlockHold(int fd) : fd_(fd) {}
+  ~FlockHold() override { close(fd_); }
+  FlockHold(const FlockHold&) = delete;
+  FlockHold& operator=(const FlockHold&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<OwnershipHold> PosixFileSystem::HoldOwnership(const std::string& path) {
+  auto host = ToHost(path);
+  if (!host) return nullptr;
+  const int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return nullptr;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FlockHold>(fd);
 }
 
 bool PosixFileSystem::ReplaceFile(const std::string& from, const std::string& to) {

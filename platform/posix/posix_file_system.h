@@ -27,6 +27,7 @@ class PosixFileSystem : public FileSystem {
   bool DeleteFile(const std::string& path) override;
   bool CopyFile(const std::string& from, const std::string& to, bool overwrite) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
+  std::unique_ptr<OwnershipHold> HoldOwnership(const std::string& path) override;
   bool ReplaceFile(const std::string& from, const std::string& to) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
   std::vector<DirectoryEntry> ListDirectory(const std::string& path) override;

@@ -90,13 +90,13 @@ TEST(SupportFolder, EnginesStartedTogetherGetTheirOwnFolders) {
   auto host = platform::posix::CreatePosixPlatform({prefix.path(), {"/usr/bin/test"}});
   auto& files = host->platform().files;
   std::string temp = host->platform().system.TempFolder();
-  EXPECT_EQ(CreateSupportFolder(files, temp), temp + "zep1\\");
+  EXPECT_EQ(CreateSupportFolder(files, temp).path, temp + "zep1\\");
   files.CreateDirectories(temp + "zep2");  // left behind by an earlier run
-  EXPECT_EQ(CreateSupportFolder(files, temp), temp + "zep3\\");
+  EXPECT_EQ(CreateSupportFolder(files, temp).path, temp + "zep3\\");
 
   std::vector<std::string> made(8);
   std::vector<std::thread> racers;
-  for (auto& folder : made) racers.emplace_back([&] { folder = CreateSupportFolder(files, temp); });
+  for (auto& folder : made) racers.emplace_back([&] { folder = CreateSupportFolder(files, temp).path; });
   for (auto& racer : racers) racer.join();
   std::sort(made.begin(), made.end());
   EXPECT_EQ(std::unique(made.begin(), made.end()), made.end());
@@ -112,7 +112,7 @@ TEST(SupportFolder, RemovalDoesNotFollowLinks) {
   TempDir prefix, outside;
   auto host = platform::posix::CreatePosixPlatform({prefix.path(), {"/usr/bin/test"}});
   auto& files = host->platform().files;
-  std::string folder = CreateSupportFolder(files, host->platform().system.TempFolder());
+  std::string folder = CreateSupportFolder(files, host->platform().system.TempFolder()).path;
   std::string host_folder = *host->paths().ToHost(folder);
   testing::WriteFile(outside / "keep/precious.txt", "mine");
   std::filesystem::create_directory_symlink(outside / "keep", host_folder + "/linked");

@@ -1,8 +1,16 @@
 // The engine as a process: start-up and shutdown of real setups under fresh prefixes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/setup_fixture.h"
 
@@ -30,6 +38,7 @@ std::vector<std::string> SupportFolders(const TempDir& prefix) {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(TempFolderOf(prefix), ignored))
     if (entry.path().filename().string().rfind("zep", 0) == 0) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -48,6 +57,82 @@ TEST(Startup, SilentRunWritesTheWholeTraceAndCleansUp) {
   EXPECT_FALSE(fs::exists(TempFolderOf(prefix) + "/zep.tmp"));
   EXPECT_FALSE(fs::exists(TempFolderOf(prefix) + "/lang.loc"));
   EXPECT_EQ(run.process.err, "");
+}
+
+// Another engine's run that is still going: a process holding the path until it is killed.
+class LivingRun {
+ public:
+  explicit LivingRun(const fs::path& held) : held_(held) {
+    std::string path = held.string();
+    // -o: the lock stays with flock itself, whose death ends it, not with its sleeping child.
+    char flock_program[] = "/usr/bin/flock", close_option[] = "-o", sleep_program[] = "sleep", seconds[] = "120";
+    char* argv[] = {flock_program, close_option, path.data(), sleep_program, seconds, nullptr};
+    // Its own process group, so that its sleeping child goes with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    EXPECT_EQ(posix_spawn(&pid_, flock_program, nullptr, &attributes, argv, environ), 0);
+    posix_spawnattr_destroy(&attributes);
+    for (int wait = 0; wait < 500 && !Held(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(Held()) << held;
+  }
+  ~LivingRun() { Kill(); }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  bool Held() const {
+    const int fd = open(held_.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) close(fd);
+    return held;
+  }
+  fs::path held_;
+  pid_t pid_ = 0;
+};
+
+// What killed runs left in the temporary folder (support folders with their package copies,
+// property exchange files with every variable) goes at the next start; what living runs hold,
+// and files of other programs, stay.
+TEST(Startup, LeftoversOfKilledRunsGoAndThoseOfLivingRunsStay) {
+  TempDir root, prefix;
+  SetupFolder setup(root, PlainScript());
+  setup.AddResources({{"readme.txt", "hello"}});
+  setup.AddFile("setup.msi", "package");
+  const fs::path temp = TempFolderOf(prefix);
+  // The user's private temporary folder, as the engine makes it.
+  fs::create_directories(temp);
+  fs::permissions(temp, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string records = "PASSWORD\r\nsecret\r\n$ex\r\n";
+  WriteFile(temp / "zep4/setup.msi", "a killed run's package");
+  WriteFile(temp / "{0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}", records);
+  WriteFile(temp / "{1E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}", "");  // killed before it was written
+  WriteFile(temp / "zep9/setup.msi", "a living run's package");
+  WriteFile(temp / "{2E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}", records);
+  WriteFile(temp / "{3E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}", "another program's data");
+  WriteFile(temp / "zepper/kept.txt", "another program's folder");
+  LivingRun living_folder(temp / "zep9");
+  LivingRun living_exchange(temp / "{2E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}");
+
+  EngineRun run = RunSetup(setup, prefix.path(), {"/s"});
+  EXPECT_EQ(run.process.exit_code, 0) << run.process.err;
+  EXPECT_EQ(SupportFolders(prefix), std::vector<std::string>({"zep9", "zepper"}));
+  EXPECT_FALSE(fs::exists(temp / "{0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"));
+  EXPECT_FALSE(fs::exists(temp / "{1E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"));
+  EXPECT_TRUE(fs::exists(temp / "{2E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"));
+  EXPECT_TRUE(fs::exists(temp / "{3E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"));
+
+  living_folder.Kill();
+  living_exchange.Kill();
+  EXPECT_EQ(RunSetup(setup, prefix.path(), {"/s"}).process.exit_code, 0);
+  EXPECT_EQ(SupportFolders(prefix), std::vector<std::string>({"zepper"}));
+  EXPECT_FALSE(fs::exists(temp / "{2E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"));
+  EXPECT_TRUE(fs::exists(temp / "{3E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"));
 }
 
 TEST(Startup, TraceLogIsUtf16LittleEndianWithCrLf) {

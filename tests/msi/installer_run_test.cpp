@@ -113,10 +113,12 @@ class InstallerRunTest : public ::testing::Test {
     inputs_.trace_log_path = "C:\\trace.log";
     inputs_.write_trace_line = [this](const std::string& line) { trace_.push_back(line); };
     inputs_.window_caption = "Runner Setup";
-    // The exchange file is checked while the installer runs: it must exist, privately.
+    // The exchange file is checked while the installer runs: it must exist, privately, and be
+    // held, so that no other run takes it for a killed run's.
     inputs_.apply_platform_edits = [this] {
       struct stat st;
-      exchange_seen_ = stat(ExchangeFile().c_str(), &st) == 0 && (st.st_mode & 0777) == 0600;
+      exchange_seen_ = stat(ExchangeFile().c_str(), &st) == 0 && (st.st_mode & 0777) == 0600 &&
+                       !platform().files.HoldOwnership(platform().system.TempFolder() + kProduct);
     };
   }
   std::string ExchangeFile() const {

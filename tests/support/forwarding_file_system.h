@@ -35,6 +35,7 @@ class ForwardingFileSystem : public platform::FileSystem {
   std::string ShortPathName(const std::string& p) override { return real_.ShortPathName(p); }
   std::string CreateTempFile(const std::string& f, const std::string& p) override { return real_.CreateTempFile(f, p); }
   std::optional<std::array<uint16_t, 4>> FileVersion(const std::string& p) override { return real_.FileVersion(p); }
+  std::unique_ptr<platform::OwnershipHold> HoldOwnership(const std::string& p) override { return real_.HoldOwnership(p); }
   bool DisableRedirection() override { return real_.DisableRedirection(); }
   void RevertRedirection(bool was_on) override { real_.RevertRedirection(was_on); }
 
