@@ -17,7 +17,6 @@ namespace quillset::engine {
 namespace {
 
 constexpr const char* kBootstrap = "Bootstrap";
-constexpr const char* kInstanceFile = "instance.dat";
 
 struct ProductFacts {
   bool installed = false;      // product state 5

@@ -15,6 +15,8 @@ class Engine;
 enum class CacheScope { kPerMachine, kPerUser };
 
 inline constexpr const char* kIdentityKey = "SOFTWARE\\Orvandel\\Quillset\\Ident.Cache\\";
+// Every cache folder holds it, naming the instance it belongs to.
+inline constexpr const char* kInstanceFile = "instance.dat";
 
 // The scope ALLUSERS chooses.
 CacheScope ScopeOfAllUsers(Engine& engine);

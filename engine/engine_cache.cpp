@@ -77,7 +77,7 @@ void Register(Engine& e, const std::string& folder) {
   }
   if (!product.empty() && registry.CreateKey(hive, kIdentityKey + product, platform::kKeyWrite, &key) == platform::kRegOk)
     SetString(*key, "", folder);
-  WriteTextLines(e.platform.files, folder + "instance.dat", {product, v.GetVariable("REVISIONCODE"), title});
+  WriteTextLines(e.platform.files, folder + kInstanceFile, {product, v.GetVariable("REVISIONCODE"), title});
 }
 
 // Deletes the key and then its parents while they hold nothing, up to the path's first key

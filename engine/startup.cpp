@@ -200,8 +200,9 @@ class EngineRun {
 
     Trace("    <ExtractResource>");
     std::string package_base = s.engine_folder + s.engine_base_name;
-    const bool patch = files_.FileExists(package_base + ".msp");
-    if (!files_.FileExists(package_base + ".msi") && !patch && SoundKeptPackage(e_).empty())
+    // An engine cache that lost its package may still get the installer's copy after bootstrap.
+    if (!files_.FileExists(package_base + ".msi") && !files_.FileExists(package_base + ".msp") &&
+        !RunsFromEngineCache(e_))
       Fail(e_.Message(script::kMsgSetupDatabaseNotFound), kExitDatabaseNotFound);
     Trace("    </ExtractResource>");
 
@@ -212,7 +213,7 @@ class EngineRun {
         files_.SetAttributes(copy, platform::kAttributeNormal);
     }
     s.installer_package = s.support_folder + s.engine_base_name + ".msi";
-    s.package_source = patch ? package_base + ".msi" : UseSoundPackage(e_, package_base + ".msi");
+    s.package_source = package_base + ".msi";
     Trace("    </ResourcePath>");
     s.data_folder = s.engine_folder + "data\\";
 
@@ -281,6 +282,10 @@ class EngineRun {
     e_.run.root_folder = platform::IncludeTrailingBackslash(e_.run.root_folder);
 
     const std::string& package = s.installer_package;
+    if (!package.empty() && !files_.FileExists(platform::ChangeFileExt(package, ".msp"))) {
+      s.package_source = UseSoundPackage(e_, s.package_source);
+      if (!files_.FileExists(package)) Fail(e_.Message(script::kMsgSetupDatabaseNotFound), kExitDatabaseNotFound);
+    }
     if ((package.empty() || !files_.FileExists(package)) && !files_.FileExists(platform::ChangeFileExt(package, ".msp")))
       return;
 
