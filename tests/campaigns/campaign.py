@@ -35,6 +35,7 @@ import tempfile
 import time
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import product  # noqa: E402
 from machine import SCOPES, Machine, split_command  # noqa: E402
@@ -54,6 +55,7 @@ class Trial:
     killed: bool = False
     first_exit: object = None
     after: str = ""         # the state the killed or starved run left
+    left: list = dataclasses.field(default_factory=list)  # its support folder, exchange file
     next_exit: object = None
     problems: list = dataclasses.field(default_factory=list)
     waived: list = dataclasses.field(default_factory=list)
@@ -125,17 +127,11 @@ class Campaign:
             return process.returncode, True
 
     def strays(self, machine: Machine) -> list:
-        """Processes still running for the machine after its run was killed; they are killed too."""
-        mark = b"QUILLSET_PREFIX=" + str(machine.prefix).encode() + b"\0"
-        found = []
-        for entry in Path("/proc").iterdir():
-            if not entry.name.isdigit():
-                continue
-            try:
-                if mark in (entry / "environ").read_bytes() + b"\0":
-                    found.append((int(entry.name), (entry / "comm").read_text().strip()))
-            except OSError:
-                continue
+        """Processes of the machine that outlive the kill of their group by more than the moment
+        dying takes; they are killed too."""
+        deadline = time.monotonic() + 3
+        while (found := processes_of(machine)) and time.monotonic() < deadline:
+            time.sleep(0.05)
         for pid, _ in found:
             try:
                 os.kill(pid, signal.SIGKILL)
@@ -206,12 +202,17 @@ class Campaign:
             if trial.first_exit != 0:
                 trial.problems.append(("next-run", f"the unkilled run answered {trial.first_exit}"))
         else:
-            delay = fraction * self.durations[trial.kind]
+            start, end = self.args.window
+            delay = (start + (end - start) * fraction) * self.durations[trial.kind]
             trial.detail = f"kill at {delay * 1000:.0f} of {self.durations[trial.kind] * 1000:.0f} ms"
+            started = time.monotonic()
             trial.first_exit, trial.killed = self.run(machine, argv, self.log(trial, "killed"), kill_after=delay)
+            if not trial.killed:  # the measure was long (a first run is slow): later kills come earlier
+                self.durations[trial.kind] = time.monotonic() - started
             trial.problems += self.strays(machine)
         snap = machine.snapshot(folder)
         trial.after = self.describe(machine, snap)
+        trial.left = leftover_kinds(snap)
         problems = machine.entry_target(snap, self.setup) + machine.cache_whole(snap, self.setup)
         if machine.installer_state(snap, self.setup) == "partial":
             problems.append(("after-kill", "the product is partly there and no installer journal is left "
@@ -252,6 +253,7 @@ class Campaign:
             trial.first_exit, _ = self.run(machine, self.action(trial.kind, machine, before), log)
             snap = machine.snapshot(folder)
             trial.after = self.describe(machine, snap)
+            trial.left = leftover_kinds(snap)
             self.found(trial, machine, "after-starved", self.check_starved(trial, machine, snap, log))
             if fresh_tmpfs:
                 subprocess.run(["mount", "-o", "remount,size=256m", str(prefix)], check=True)
@@ -290,6 +292,7 @@ class Campaign:
         """The next run completes what the first left; the machine then holds the product whole
         (or, after a removal, not at all), and its removal through the entry leaves it fresh."""
         folder = self.trial_folder(trial)
+        left_before = {p.name for p in snap.temp_entries}
         try:
             problems = []
             if needs_next:
@@ -303,7 +306,7 @@ class Campaign:
                         problems.append(("next-run", f"answered {trial.next_exit}: "
                                          f"{first_error(self.log(trial, 'next'))}"))
                 snap = machine.snapshot(folder)
-            problems += machine.leftovers(snap) + machine.cache_whole(snap, self.setup)
+            problems += machine.leftovers(snap, left_before) + machine.cache_whole(snap, self.setup)
             if trial.kind == "remove":
                 self.found(trial, machine, "after-next", problems + machine.absent(snap, self.baseline(trial.scope)))
                 return
@@ -316,7 +319,7 @@ class Campaign:
             problems = [] if code == 0 else [("final-removal", f"answered {code}: "
                                                                f"{first_error(self.log(trial, 'removal'))}")]
             snap = machine.snapshot(folder)
-            problems += machine.absent(snap, self.baseline(trial.scope)) + machine.leftovers(snap)
+            problems += machine.absent(snap, self.baseline(trial.scope)) + machine.leftovers(snap, left_before)
             self.found(trial, machine, "after-removal", problems)
         except RunTimeout as timeout:
             trial.problems.append(("timeout", str(timeout)))
@@ -366,7 +369,7 @@ class Campaign:
 
     def common_arguments(self) -> list:
         args = ["--bin", str(self.bin_dir), "--work", str(self.work), "--files", str(self.args.files),
-                "--bytes", str(self.args.bytes)]
+                "--bytes", str(self.args.bytes), "--window", ",".join(map(str, self.args.window))]
         for check in self.args.waive:
             args += ["--waive", check]
         return args + (["--keep-failed"] if self.args.keep_failed else [])
@@ -376,6 +379,28 @@ class Campaign:
         for trial in trials:
             report(trial)
         return trials
+
+
+def leftover_kinds(snap) -> list:
+    """What of a run's temporary files its end left: "support folder", "exchange file"."""
+    names = {p.name for p in snap.temp_entries}
+    return (["support folder"] if any(n.startswith("zep") and n[3:].isdigit() for n in names) else []) + \
+        (["exchange file"] if product.PRODUCT_CODE in names else [])
+
+
+def processes_of(machine: Machine) -> list:
+    """(pid, name) of the processes that run with the machine's prefix."""
+    mark = b"QUILLSET_PREFIX=" + str(machine.prefix).encode() + b"\0"
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if mark in (entry / "environ").read_bytes() + b"\0":
+                found.append((int(entry.name), (entry / "comm").read_text().strip()))
+        except OSError:
+            continue
+    return found
 
 
 def mount_tmpfs(folder: Path, size: int):
@@ -427,9 +452,13 @@ def summary(trials: list, replay_command: str) -> bool:
         row["failed"] += bool(trial.problems)
         row["waived"] += bool(trial.waived) and not trial.problems
         row["after:" + (trial.after or "-")] += 1
+        for left in trial.left:
+            row["left:" + left] += 1
     print("\nmode       kind     trials killed consistent next-run-completed failed waived  states after the run")
     for (mode, kind), row in table.items():
         states = ", ".join(f"{k[6:]} {v}" for k, v in sorted(row.items()) if k.startswith("after:"))
+        left = ", ".join(f"{k[5:]} {v}" for k, v in sorted(row.items()) if k.startswith("left:"))
+        states += f" (left: {left})" if left else ""
         print(f"{mode:10} {kind:8} {row['trials']:6} {row['killed']:6} {row['consistent']:10} "
               f"{row['completed']:18} {row['failed']:6} {row['waived']:6}  {states}")
     totals = collections.Counter()
@@ -444,14 +473,23 @@ def summary(trials: list, replay_command: str) -> bool:
     if waived:
         print("waived checks: " + ", ".join(f"{c} {n}" for c, n in waived.most_common()))
     failed = [t for t in trials if t.problems]
+    if failed:
+        print(f"failed trials (replay one with: {replay_command} --replay ID):")
     for trial in failed:
-        print(f"replay: {replay_command} --replay {trial.id}  ({trial.problems[0][0]})")
+        print(f"  {trial.id}: {', '.join(dict.fromkeys(check for check, _ in trial.problems))}")
     return not failed
 
 
 def namespaces_work() -> bool:
     probe = subprocess.run(["unshare", "-rm", "true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return probe.returncode == 0
+
+
+def window(text: str) -> tuple:
+    start, end = (float(x) for x in text.split(","))
+    if not 0 <= start <= end:
+        raise argparse.ArgumentTypeError("FROM,TO with 0 <= FROM <= TO")
+    return start, end
 
 
 def main() -> int:
@@ -462,6 +500,8 @@ def main() -> int:
     parser.add_argument("--disk-full", type=int, default=40, help="disk-full runs, shared by setup, repair, remove")
     parser.add_argument("--kinds", default=",".join(KINDS), help="kinds of run to kill")
     parser.add_argument("--seed", type=int, help="first trial seed (default: drawn)")
+    parser.add_argument("--window", type=window, default=(0.0, 1.0), metavar="FROM,TO",
+                        help="the part of a run's duration kills fall in, as fractions (default 0,1)")
     parser.add_argument("--files", type=int, default=300, help="files of the product")
     parser.add_argument("--bytes", type=int, default=3_000_000, help="size of the product's files together")
     parser.add_argument("--waive", action="append", default=[],
@@ -486,7 +526,10 @@ def main() -> int:
     replay = " ".join([sys.executable, str(Path(__file__).resolve())] + campaign.common_arguments())
     kinds = [k for k in args.kinds.split(",") if k]
     wanted = args.replay
+    # The unkilled runs measure the kinds' durations (and show that the checks pass them).
     needed = {t.split("/")[1] for t in wanted if not t.startswith("disk-full")} if wanted else set(kinds)
+    if not wanted and not args.kills:
+        needed = set()
     print(f"setup: {campaign.setup.folder} ({len(campaign.setup.files)} files); work folder: {campaign.work}")
     trials = campaign.measure(sorted(needed & set(KINDS), key=KINDS.index))
     if any(t.problems for t in trials):

@@ -12,6 +12,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import product  # noqa: E402
 from machine import Machine, split_command  # noqa: E402
@@ -41,9 +42,9 @@ INSTALLED_DAMAGES = [
     ("a product file gone", lambda m: next(m.drive.rglob("file0003.bin")).unlink(), "installed"),
     ("a product file changed", lambda m: next(m.drive.rglob("file0004.bin")).write_bytes(b"x"), "installed"),
     ("installer record gone", lambda m: next((m.prefix / "installer").glob("machine/{*}")).unlink(), "installed"),
-    ("support folder of a dead run", lambda m: (temp_folder(m) / "zep2").mkdir(), "stale-support"),
-    ("exchange file of a dead run", lambda m: (temp_folder(m) / product.PRODUCT_CODE).write_text("SECRET\n"),
-     "stale-support"),
+    ("support folder left", lambda m: (temp_folder(m) / "zep2").mkdir(), "support-left"),
+    ("exchange file left", lambda m: (temp_folder(m) / product.PRODUCT_CODE).write_text("SECRET\n"),
+     "support-left"),
     ("cache file under its temporary name", lambda m: (cache_of(m) / "setup.msi.new").write_bytes(b"x"),
      "temp-files"),
     ("installer journal left", lambda m: (m.prefix / "installer/runs/1-2").mkdir(), "temp-files"),
@@ -100,6 +101,14 @@ class CampaignChecks(unittest.TestCase):
         self.assertEqual(self.installed_problems(self.installed), set())
         self.assertEqual(self.absent_problems(self.removed), set())
         self.assertEqual(self.installed.installer_state(self.installed.snapshot(self.work), self.setup), "installed")
+
+    def test_leftovers_of_dead_runs_are_told_from_a_runs_own(self):
+        machine = self.copy(self.installed, "dead runs")
+        (temp_folder(machine) / "zep1").mkdir()
+        (temp_folder(machine) / "zep2").mkdir()
+        problems = machine.leftovers(machine.snapshot(self.work), left_before={"zep1"})
+        self.assertEqual([(check, detail.split(": ")[1]) for check, detail in problems],
+                         [("stale-support", "zep1"), ("support-left", "zep2")])
 
     def test_each_damage_is_found(self):
         for name, damage, check in INSTALLED_DAMAGES:

@@ -253,13 +253,18 @@ class Machine:
             problems.append(("keys-left", f"{len(extra)} keys a fresh machine lacks: {', '.join(extra[:4])}"))
         return problems
 
-    def leftovers(self, snap: Snapshot) -> list:
-        """What no finished run may leave: support folders and exchange files of runs (its own or
-        killed ones), files under temporary names, journals of installer runs."""
+    def leftovers(self, snap: Snapshot, left_before: set = frozenset()) -> list:
+        """What no finished run may leave: its support folder and exchange file, those of runs
+        killed before it (left_before: what was in the temporary folder when it started), files
+        under temporary names, journals of installer runs."""
         problems = []
-        if snap.temp_entries:
-            names = sorted(p.name for p in snap.temp_entries)
-            problems.append(("stale-support", "in the temporary folder: " + ", ".join(names[:6])))
+        names = sorted(p.name for p in snap.temp_entries)
+        stale = [name for name in names if name in left_before]
+        own = [name for name in names if name not in left_before]
+        if stale:
+            problems.append(("stale-support", "left by a dead run in the temporary folder: " + ", ".join(stale[:6])))
+        if own:
+            problems.append(("support-left", "in the temporary folder: " + ", ".join(own[:6])))
         if snap.partial_files:
             problems.append(("temp-files", ", ".join(str(p.relative_to(self.prefix)) for p in snap.partial_files)))
         if snap.pending_runs:
