@@ -524,7 +524,11 @@ std::string Engine::WindowCaption() const {
 }
 
 void Engine::ShowError(const std::string& text) {
-  if (!silent()) platform.dialogs.MessageBox(WindowCaption(), text, platform::kMbOk | platform::kMbIconError);
+  // A silent run shows nothing: its trace log is where the cause is looked for.
+  if (silent())
+    trace.Write(text);
+  else
+    platform.dialogs.MessageBox(WindowCaption(), text, platform::kMbOk | platform::kMbIconError);
 }
 
 int RunEngine(Engine& engine) { return EngineRun(engine).Run(); }

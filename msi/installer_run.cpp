@@ -291,6 +291,12 @@ void InstallerRun::Execute(const InstallerRunInputs& inputs) {
     std::string& m = outputs_.result_message;
     if (m.find('.') == m.size() - 1) m.pop_back();
   }
+  // The script may end the run on its own terms: the trace log keeps the cause.
+  if (outputs_.error && !inputs.trace_log_path.empty() && inputs.write_trace_line) {
+    inputs.write_trace_line("*** Failure ***");
+    inputs.write_trace_line(outputs_.result_message);
+    inputs.write_trace_line("");
+  }
   if (!exchange_file.empty()) platform_.files.DeleteFile(exchange_file);
   Finish();
 }

@@ -70,6 +70,8 @@ TEST(ScriptRun, RuntimeErrorEndsTheRunWithCode11) {
   EXPECT_EQ(silent.process.exit_code, 11);
   EXPECT_EQ(silent.process.err, "");
   EXPECT_EQ(silent.trace_lines.back(), "</Quillset>");
+  // A silent run shows no message: the trace log says what ended it.
+  EXPECT_NE(silent.trace.find("Line 2: 'abc' is not a valid integer value"), std::string::npos) << silent.trace;
 }
 
 TEST(ScriptRun, CommandLineValuesWinOnlyInSilentRuns) {

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "installer_service/records/install_lock.h"
@@ -184,6 +185,17 @@ TEST_F(InstallerRunTest, AFailureCarriesTheSystemText) {
       << code;
   EXPECT_EQ(run_.outputs().result_message, InstallerResultText(code));
   EXPECT_FALSE(fs::exists(ExchangeFile()));
+}
+
+// A run that fails before the installer writes its log leaves the cause in the trace log all the
+// same: a silent setup's script may end the run without saying why.
+TEST_F(InstallerRunTest, AFailureBeforeTheInstallerIsTraced) {
+  fs::create_directories(ExchangeFile());  // no file can be written there
+  EXPECT_EQ(run_.Run(inputs_, ""), InstallerOutcome::kError);
+  EXPECT_NE(run_.outputs().result_message.find("The property exchange file"), std::string::npos);
+  auto failure = std::find(trace_.begin(), trace_.end(), "*** Failure ***");
+  ASSERT_NE(failure, trace_.end()) << ::testing::PrintToString(trace_);
+  EXPECT_EQ(*std::next(failure), run_.outputs().result_message);
 }
 
 // Another installation holds the machine's installer lock for the first two calls of the real
