@@ -17,6 +17,9 @@ enum class CacheScope { kPerMachine, kPerUser };
 inline constexpr const char* kIdentityKey = "SOFTWARE\\Orvandel\\Quillset\\Ident.Cache\\";
 // Every cache folder holds it, naming the instance it belongs to.
 inline constexpr const char* kInstanceFile = "instance.dat";
+// A removal puts it into the cache folder before it unregisters the product: a removal killed
+// after that leaves a folder that a later run knows it may take away.
+inline constexpr const char* kRemovalMarker = "__rm";
 
 // The scope ALLUSERS chooses.
 CacheScope ScopeOfAllUsers(Engine& engine);

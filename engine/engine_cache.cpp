@@ -145,6 +145,7 @@ void WriteCache(Engine& e, const std::string& folder) {
   // Found through the registrations that Register is about to rewrite.
   const std::vector<SupersededCache> superseded = SupersededCaches(e, folder);
   files.CreateDirectories(folder);
+  files.DeleteFile(folder + kRemovalMarker);
   SetCacheAttributes(e, folder, false);
   if (e.script.media_mode == script::kMediaInEngineCache) {
     std::string marker = MarkerFile(e, folder);
@@ -213,6 +214,7 @@ void WriteEngineCache(Engine& e, bool install, bool remove) {
 void RemoveEngineCache(Engine& e) {
   auto& files = e.platform.files;
   const std::string folder = EngineCacheFolder(e);
+  if (files.DirectoryExists(folder)) platform::WriteWholeFile(files, folder + kRemovalMarker, "");
   Unregister(e);
   if (e.script.media_mode == script::kMediaInEngineCache) {
     std::string marker = MarkerFile(e, folder);

@@ -8,6 +8,7 @@
 #include "engine/engine_cache.h"
 #include "engine/language_choice.h"
 #include "engine/package_fallback.h"
+#include "engine/superseded_caches.h"
 #include "engine/predefined_variables.h"
 #include "engine/support_folder.h"
 #include "commands/architecture.h"
@@ -278,6 +279,7 @@ class EngineRun {
 
     Trace("    <BootStrap>");
     Bootstrap();
+    RemoveAbandonedCaches(e_);
     Trace("    </BootStrap>");
     e_.run.root_folder = platform::IncludeTrailingBackslash(e_.run.root_folder);
 

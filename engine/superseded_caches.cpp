@@ -4,6 +4,7 @@
 #include "engine/cache_files.h"
 #include "engine/cache_paths.h"
 #include "engine/engine.h"
+#include "engine/support_folder.h"
 #include "platform/text_case.h"
 #include "platform/win_path.h"
 
@@ -40,7 +41,7 @@ bool MayRemove(Engine& e, const std::string& folder, const std::string& new_fold
 
 // The product the folder's instance data names; empty when it has none that is usable.
 std::string OwnerOf(Engine& e, const std::string& folder) {
-  return ReadInstanceData(e.platform.files, folder + "instance.dat").product_code.value_or("");
+  return ReadInstanceData(e.platform.files, folder + kInstanceFile).product_code.value_or("");
 }
 
 // A product the installer cannot be asked about counts as present: its cache stays.
@@ -75,6 +76,28 @@ std::vector<SupersededCache> SupersededCaches(Engine& e, const std::string& new_
       superseded.push_back({replaced, owner});
   }
   return superseded;
+}
+
+void RemoveAbandonedCaches(Engine& e) {
+  auto& files = e.platform.files;
+  auto& registry = e.platform.registry;
+  const std::string engine_folder = Spelled(files, e.startup.engine_folder);
+  for (const std::string& root : CacheRoots(e)) {
+    for (const platform::DirectoryEntry& entry : files.ListDirectoryNames(root)) {
+      if (!entry.is_directory || entry.is_link || !IsPlainFolderName(entry.name)) continue;
+      const std::string folder = Spelled(files, root + entry.name);
+      if (!files.FileExists(folder + kRemovalMarker) || Within(engine_folder, folder)) continue;
+      // Killed before it unregistered: the entry still leads to the removal, which finishes it.
+      const std::string owner = OwnerOf(e, folder);
+      bool registered = false;
+      for (auto hive : {platform::RootKey::kLocalMachine, platform::RootKey::kCurrentUser}) {
+        const std::string named = platform::ReadRegistryString(registry, hive, kIdentityKey + owner, "");
+        registered = registered || (!owner.empty() && !named.empty() &&
+                                    platform::EqualsIgnoreCase(Spelled(files, named), folder));
+      }
+      if (!registered) RemoveSupportFolder(files, folder);
+    }
+  }
 }
 
 }  // namespace quillset::engine

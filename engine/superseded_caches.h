@@ -28,4 +28,9 @@ struct SupersededCache {
 // cache or the running engine.
 std::vector<SupersededCache> SupersededCaches(Engine& engine, const std::string& new_folder);
 
+// Takes away the cache folders whose removal was killed after it unregistered them: folders below
+// a cache root that carry the removal marker, that their product's identity registration does
+// not name, and that do not hold the running engine.
+void RemoveAbandonedCaches(Engine& engine);
+
 }  // namespace quillset::engine

@@ -300,6 +300,15 @@ class Campaign:
                 if argv is None and trial.kind == "repair":
                     problems.append(("next-run", "no uninstall entry to repair from; the setup is run instead"))
                     argv = self.action("setup", machine, snap)
+                if argv is None and trial.kind == "remove":
+                    # Killed once it had unregistered the product: whatever it left must go with
+                    # the next setup run on the machine and that installation's removal.
+                    code, _ = self.run(machine, self.action("setup", machine, snap), self.log(trial, "next-setup"))
+                    if code != 0:
+                        problems.append(("next-run", f"the setup run after it answered {code}: "
+                                         f"{first_error(self.log(trial, 'next-setup'))}"))
+                    snap = machine.snapshot(folder)
+                    argv = self.action("remove", machine, snap)
                 if argv is not None:
                     trial.next_exit, _ = self.run(machine, argv, self.log(trial, "next"))
                     if trial.next_exit != 0:

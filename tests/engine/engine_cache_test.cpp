@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/engine_cache.h"
 #include "engine/predefined_variables.h"
+#include "engine/superseded_caches.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/win_path.h"
 #include "tests/support/forwarding_file_system.h"
@@ -345,6 +346,49 @@ TEST(EngineCache, AnEngineThatCannotBeCopiedIsNeverRegistered) {
   WriteEngineCache(*repair, true, false);
   EXPECT_EQ(m.Value(platform::RootKey::kCurrentUser, entry, "ModifyPath"), registered);
   EXPECT_EQ(m.Read(registered), "content of setup.exe");
+}
+
+// A removal killed once it has unregistered the product leaves a folder nothing points to; a
+// later run takes it away. One killed before that keeps its folder for the uninstall entry that
+// still leads to it, and a new installation of the product keeps the folder it writes.
+TEST(EngineCache, ARemovalKilledAfterItUnregisteredIsFinishedByALaterRun) {
+  struct Killed {};
+  Machine m;
+  MakeSetup(m, kMedia);
+  auto installation = StartedEngine(m, kMedia);
+  Boot(*installation);
+  WriteEngineCache(*installation, true, false);
+  const std::string cache = EngineCacheFolder(*installation);
+  const std::string entry = std::string(platform::kUninstallKey) + installation->variables.GetVariable("TITLE");
+  auto removal_killed_at_its_first_deletion = [&] {
+    auto removal = StartedEngine(m, kMedia);
+    Boot(*removal);
+    m.files->before_delete = [&](const std::string& path) {
+      if (path.starts_with(cache)) throw Killed{};
+    };
+    EXPECT_THROW(RemoveEngineCache(*removal), Killed);
+    m.files->before_delete = nullptr;
+  };
+  removal_killed_at_its_first_deletion();
+  ASSERT_TRUE(m.files->FileExists(cache + "setup.exe"));
+  ASSERT_EQ(m.Value(platform::RootKey::kCurrentUser, entry, "UninstallString"), "");
+
+  auto later = StartedEngine(m, kMedia);
+  Boot(*later);
+  RemoveAbandonedCaches(*later);
+  EXPECT_FALSE(m.files->DirectoryExists(cache));
+
+  // Still registered: the folder stays for the removal its entry starts.
+  WriteEngineCache(*installation, true, false);
+  m.Write(cache + kRemovalMarker, "");
+  RemoveAbandonedCaches(*later);
+  EXPECT_TRUE(m.files->FileExists(cache + "setup.exe"));
+  // Installed again over a killed removal's folder: the marker goes with the new cache.
+  removal_killed_at_its_first_deletion();
+  WriteEngineCache(*installation, true, false);
+  RemoveAbandonedCaches(*later);
+  EXPECT_TRUE(m.files->FileExists(cache + "setup.exe"));
+  EXPECT_FALSE(m.files->FileExists(cache + kRemovalMarker));
 }
 
 // A product keeps one cache. An installation removes, as a removal would, the folder that the
