@@ -167,8 +167,13 @@ TEST_F(WizardWindow, AWalkForwardAndBackBindsWhatTheUserSets) {
 TEST_F(WizardWindow, CancelAsksRefusedThenConfirmed) {
   Start({{"Wizard Loop", {}}, Page("welcome"), End(), If("R", "CANCEL"), ExitWith("42"), End()}, {"welcome"});
   On("Welcome to ", "btnCancel").Click();
-  app_->FindByName("push button", "No").Click();
+  Element no = app_->FindByName("push button", "No");
+  // The page behind the question takes no input until it is answered.
+  Element next = app_->Find("btnNext");
+  EXPECT_FALSE(next.Enabled());
+  no.Click();
   // Still there, and asked again.
+  WaitUntil([&] { return next.Enabled(); }, atspi::kDefaultTimeout, "the page to take input again");
   On("Welcome to ", "btnCancel").Click();
   app_->FindByName("push button", "Yes").Click();
   EXPECT_EQ(program_->WaitForExit(), 42);
