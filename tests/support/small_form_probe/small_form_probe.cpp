@@ -9,6 +9,8 @@
 //                                                      button is clicked: then "next"
 //   small_form_probe language CODE-PAGE MESSAGE-FILE LANGUAGE...
 //                                                      the language chosen, or "cancel"
+//   small_form_probe startup STOP-FILE [SPLASH-BITMAP] the splash and the preparing window, its
+//                                                      bar at 2 of 4, until STOP-FILE exists
 // for window tests of the forms as the renderer draws them. The language form takes its texts
 // from the message file, written in the code page. QUILLSET_PREFIX keeps the platform's files in
 // the test's folder.
@@ -21,6 +23,7 @@
 #include "ui/forms/form_reader.h"
 #include "ui/language_form.h"
 #include "ui/retry_forms.h"
+#include "ui/startup_forms.h"
 
 using namespace quillset;
 
@@ -106,6 +109,18 @@ int Owned(platform::Renderer& renderer, const ui::RetryFormHost& on_screen, cons
   return 0;
 }
 
+int Startup(platform::Platform& platform, platform::Renderer& renderer, const std::string& stop_file,
+            const char* splash_file) {
+  const std::optional<std::string> splash =
+      splash_file ? platform::ReadWholeFile(platform.files, splash_file) : std::nullopt;
+  const script::MessageTable messages;
+  ui::StartupForms forms(renderer, messages, platform.system.GetOsVersion(), splash);
+  forms.SetRange(4);
+  forms.Step();
+  while (!platform.files.FileExists(stop_file)) renderer.HandleMessage(std::chrono::milliseconds(100));
+  return 0;
+}
+
 bool RetryArguments(const std::string& form, int count) {
   return (form == "proxy" && count == 4) || ((form == "broken" || form == "extraction") && count == 0);
 }
@@ -115,10 +130,10 @@ bool RetryArguments(const std::string& form, int count) {
 int main(int argc, char** argv) {
   const std::string form = argc > 1 ? argv[1] : "";
   if (!(RetryArguments(form, argc - 2) || (form == "owned" && argc > 2 && RetryArguments(argv[2], argc - 3)) ||
-        (form == "language" && argc >= 5))) {
+        (form == "language" && argc >= 5) || (form == "startup" && (argc == 3 || argc == 4)))) {
     std::fprintf(stderr,
                  "usage: small_form_probe proxy SERVER PORT USER PASSWORD | broken | extraction | owned FORM... | "
-                 "language CODE-PAGE MESSAGE-FILE LANGUAGE...\n");
+                 "language CODE-PAGE MESSAGE-FILE LANGUAGE... | startup STOP-FILE [SPLASH-BITMAP]\n");
     return 2;
   }
   std::unique_ptr<platform::posix::PosixPlatform> host_platform =
@@ -134,6 +149,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ChosenLanguage(platform, *renderer, argc, argv).c_str());
     return 0;
   }
+  if (form == "startup") return Startup(platform, *renderer, argv[2], argc == 4 ? argv[3] : nullptr);
   const script::MessageTable messages;
   const ui::RetryFormHost host{.renderer = *renderer, .system = platform.system, .messages = messages};
   if (form == "owned") return Owned(*renderer, host, argv[2], argv + 3);
