@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -94,6 +95,16 @@ class WizardWindow : public ::testing::Test {
       EXPECT_NEAR(shown.width, box.at("Width") - frame, frame);
       EXPECT_NEAR(shown.height, box.at("Height") - frame, frame);
     }
+  }
+  // Waits until the HTML viewer shows the document of that title.
+  static void ExpectDocument(const Element& viewer, const std::string& title) {
+    std::function<bool(const Element&)> titled = [&](const Element& element) {
+      if (element.Role() == "document frame" && element.Name() == title) return true;
+      for (const Element& child : element.Children())
+        if (titled(child)) return true;
+      return false;
+    };
+    WaitUntil([&] { return titled(viewer); }, atspi::kDefaultTimeout, "the document '" + title + "' in the viewer");
   }
   // Waits for the page whose caption starts so (the wizard adds its own name), and answers
   // its control of that id.
@@ -195,28 +206,37 @@ TEST_F(WizardWindow, ContentControlsShowTheSetupsPageAndRichText) {
   };
   Start({{"Display Dialog", {"readme", "R", "TRUE", "", "", ""}}}, {});
   // The page's document carries its title; the rich edit shows the text without the markup.
-  Element page = On("Read Me", "htmPage");
-  WaitUntil(
-      [&] {
-        std::function<bool(const Element&)> titled = [&](const Element& element) {
-          if (element.Role() == "document frame" && element.Name() == "About the product") return true;
-          for (const Element& child : element.Children())
-            if (titled(child)) return true;
-          return false;
-        };
-        return titled(page);
-      },
-      atspi::kDefaultTimeout, "the page's document named by its title");
+  ExpectDocument(On("Read Me", "htmPage"), "About the product");
   EXPECT_EQ(app_->Find("rtfNotes").Text(), "Bold words\ncaf\u00e9");
   app_->Find("btnNext").Click();
   EXPECT_EQ(program_->WaitForExit(), 0);
 }
 
-// A product of many files, so that its installation lasts some seconds.
-std::string SlowPackage(const TempDir& work, const std::string& product_code) {
+// A page that asks to be followed by another: after its delay the viewer shows the next page,
+// whose title becomes the window's caption.
+TEST_F(WizardWindow, APageThatRefreshesIsFollowedAfterItsDelay) {
+  extra_resources_ = {
+      {"tour.dfm",
+       "object Tour: TPoolTemplate\r\n  Caption = 'Tour'\r\n  ClientHeight = 300\r\n  ClientWidth = 420\r\n"
+       "  object htmPage: THTMLViewer\r\n    Tag = 1\r\n    Left = 8\r\n    Top = 8\r\n    Width = 400\r\n"
+       "    Height = 240\r\n  end\r\n"
+       "  object btnNext: TButton\r\n    Tag = 1\r\n    Left = 336\r\n    Top = 268\r\n    Width = 75\r\n"
+       "    Height = 23\r\n    Caption = '&Next'\r\n  end\r\nend\r\n"},
+      {"index.htm", "<html><head><title>First stop</title><meta http-equiv=\"refresh\" content=\"1; url=second.htm\">"
+                    "</head><body><p>One moment.</p></body></html>"},
+      {"second.htm", "<html><head><title>Second stop</title></head><body><p>Arrived.</p></body></html>"},
+  };
+  Start({{"Display Dialog", {"tour", "R", "TRUE", "", "", ""}}}, {});
+  ExpectDocument(On("Second stop", "htmPage"), "Second stop");
+  app_->Find("btnNext").Click();
+  EXPECT_EQ(program_->WaitForExit(), 0);
+}
+
+// A product of that many files of 16 KiB; with many its installation lasts some seconds.
+std::string Package(const TempDir& work, const std::string& product_code, int file_count) {
   std::mt19937 random(11);
   std::vector<TestFile> files;
-  for (int i = 0; i < 2500; ++i) {
+  for (int i = 0; i < file_count; ++i) {
     std::string content(16 << 10, '\0');
     for (char& c : content) c = static_cast<char>(random());
     files.push_back({"file" + std::to_string(i), "file" + std::to_string(i) + ".bin", content});
@@ -236,7 +256,7 @@ TEST_F(WizardWindow, AProgressDialogFollowsARealInstallation) {
          {"Apply Changes", {"", "RESULT", "TRUE", "FALSE"}},
          {"Hide Dialog", {}},
          If("RESULT", "COMPLETE"), ExitWith("42"), End()},
-        {"progress"}, SlowPackage(work, product), product);
+        {"progress"}, Package(work, product, 2500), product);
   Element bar = On("Installing ", "pbMain");
   Element status = app_->Find("txtStatus");
   std::set<double> positions;
@@ -259,6 +279,35 @@ TEST_F(WizardWindow, AProgressDialogFollowsARealInstallation) {
   EXPECT_GE(std::count_if(positions.begin(), positions.end(), [](double p) { return p > 0; }), 1)
       << ::testing::PrintToString(positions);
   EXPECT_GE(texts.size(), 2u) << ::testing::PrintToString(texts);
+}
+
+// An installation over the installed product that lacks its sources asks for them in a folder
+// browser over the progress dialog, which takes no input meanwhile. The folder above a "data"
+// folder that holds the package is taken, and the installation goes on from there.
+TEST_F(WizardWindow, MissingSourcesAreAskedForOverTheProgressDialog) {
+  const std::string product = "{3B1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E61}";
+  TempDir work, media;
+  const std::string package = Package(work, product, 1);
+  std::filesystem::create_directories(media / "data");
+  WriteFile(media / "data/setup.msi", package);
+  // The toolkit's file chooser leaves threads and memory of its own behind.
+  extra_environment_ = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  Start({{"Display Dialog", {"progress", "R", "FALSE", "", "", ""}},
+         {"Set Variable", {"MAINTENANCE", "TRUE"}},
+         {"Apply Changes", {"", "RESULT", "TRUE", "FALSE"}},
+         {"Hide Dialog", {}},
+         If("RESULT", "COMPLETE"), ExitWith("42"), End()},
+        {"progress"}, package, product);
+  Element browser = app_->Window("Please locate your original setup sources to continue operation");
+  Element cancel = On("Installing ", "btnCancel");
+  EXPECT_FALSE(cancel.Enabled());
+  // A "/" typed into the browser opens its location, which takes the folder.
+  atspi::TypeText("/");
+  Element location = app_->FindByName("text", "");
+  WaitUntil([&] { return location.Text() == "/"; }, atspi::kDefaultTimeout, "the location to open");
+  location.SetText(media.path() + "/");
+  app_->FindByName("push button", "OK").Click();
+  EXPECT_EQ(program_->WaitForExit(), 42);
 }
 
 // The wizard hides into the notification area and comes back. The display has neither a tray
