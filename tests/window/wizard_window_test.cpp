@@ -13,10 +13,12 @@
 #include <set>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/atspi/accessible.h"
+#include "tests/support/bitmap_file.h"
 #include "tests/support/packages/test_product.h"
 #include "tests/support/setup_fixture.h"
 #include "tests/support/test_support.h"
@@ -229,6 +231,60 @@ TEST_F(WizardWindow, APageThatRefreshesIsFollowedAfterItsDelay) {
   Start({{"Display Dialog", {"tour", "R", "TRUE", "", "", ""}}}, {});
   ExpectDocument(On("Second stop", "htmPage"), "Second stop");
   app_->Find("btnNext").Click();
+  EXPECT_EQ(program_->WaitForExit(), 0);
+}
+
+// A glyph as a dialog file stores it: the bitmap file's size, then the file, in hexadecimal.
+std::string GlyphData(const std::string& bitmap) {
+  std::string bytes;
+  for (size_t i = 0; i < 4; ++i) bytes += static_cast<char>((bitmap.size() >> (8 * i)) & 0xFF);
+  bytes += bitmap;
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 32 == 0) hex += "\r\n      ";
+    hex += kDigits[static_cast<uint8_t>(bytes[i]) >> 4];
+    hex += kDigits[static_cast<uint8_t>(bytes[i]) & 0xF];
+  }
+  return "{" + hex + "}";
+}
+
+// A glyph shows the first of its images, its bottom-left colour transparent: of a strip of two
+// 16 x 16 glyphs, a blue square on red and all green, only the blue square is seen.
+TEST_F(WizardWindow, AButtonShowsTheFirstGlyphWithoutItsTransparentColour) {
+  constexpr Colour kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+  const std::string strip = BitmapFile(32, 16, [&](int x, int y) {
+    if (x >= 16) return kGreen;
+    return x >= 4 && x < 12 && y >= 4 && y < 12 ? kBlue : kRed;
+  });
+  extra_resources_ = {
+      {"glyphs.dfm", "object Glyphs: TPoolTemplate\r\n  Caption = 'Glyphs'\r\n  ClientHeight = 120\r\n"
+                     "  ClientWidth = 300\r\n"
+                     "  object btnNext: TBitBtn\r\n    Tag = 1\r\n    Left = 100\r\n    Top = 40\r\n    Width = 100\r\n"
+                     "    Height = 40\r\n    Caption = '&Go'\r\n    NumGlyphs = 2\r\n    Glyph.Data = " +
+                         GlyphData(strip) + "\r\n  end\r\nend\r\n"},
+  };
+  Start({{"Display Dialog", {"glyphs", "R", "TRUE", "", "", ""}}}, {});
+  Element button = On("Glyphs", "btnNext");
+  const atspi::Rect box = button.ScreenExtents();
+  WaitUntil(
+      [&] {
+        BitmapPixels shown = PictureOfScreen(box.x, box.y, box.width, box.height, prefix_ / "button.bmp");
+        int blue = 0, red = 0, green = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+          for (int x = 0; x < shown.width(); ++x) {
+            const Colour pixel = shown.At(x, y);
+            blue += pixel == kBlue;
+            red += pixel == kRed;
+            green += pixel == kGreen;
+          }
+        }
+        if (blue == 64 && red == 0 && green == 0) return true;
+        throw std::runtime_error("blue " + std::to_string(blue) + ", red " + std::to_string(red) + ", green " +
+                                 std::to_string(green) + " pixels");
+      },
+      atspi::kDefaultTimeout, "the button to show the blue square alone");
+  button.Click();
   EXPECT_EQ(program_->WaitForExit(), 0);
 }
 
