@@ -13,16 +13,21 @@ void Put(std::string& bytes, size_t offset, uint32_t value, size_t size) {
 
 uint32_t Get(const std::string& bytes, size_t offset, size_t size) {
   uint32_t value = 0;
-  for (size_t i = 0; i < size; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(offset + i))) << (8 * i);
+  for (size_t i = 0; i < size; ++i)
+    value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(offset + i))) << (8 * i);
   return value;
 }
 
-size_t Stride(int width, size_t bytes_per_pixel) { return (static_cast<size_t>(width) * bytes_per_pixel + 3) & ~size_t{3}; }
+// Rows are padded to whole 32-bit words.
+size_t Stride(int width, size_t bytes_per_pixel) {
+  return (static_cast<size_t>(width) * bytes_per_pixel + 3) & ~size_t{3};
+}
 
 }  // namespace
 
 std::string Describe(const Colour& colour) {
-  return "rgb(" + std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " + std::to_string(colour.blue) + ")";
+  using std::to_string;
+  return "rgb(" + to_string(colour.red) + ", " + to_string(colour.green) + ", " + to_string(colour.blue) + ")";
 }
 
 std::string BitmapFile(int width, int height, const std::function<Colour(int x, int y)>& pixel) {
@@ -65,7 +70,8 @@ Colour BitmapPixels::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("a pixel outside the bitmap");
   const size_t row = static_cast<size_t>(bottom_up_ ? height_ - 1 - y : y);
   const size_t at = data_ + stride_ * row + bytes_per_pixel_ * static_cast<size_t>(x);
-  return {static_cast<uint8_t>(file_.at(at + 2)), static_cast<uint8_t>(file_.at(at + 1)), static_cast<uint8_t>(file_.at(at))};
+  auto byte = [&](size_t offset) { return static_cast<uint8_t>(file_.at(at + offset)); };
+  return {byte(2), byte(1), byte(0)};
 }
 
 BitmapPixels PictureOfScreen(int x, int y, int width, int height, const std::string& file) {

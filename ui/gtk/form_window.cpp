@@ -9,6 +9,19 @@
 #include "ui/gtk/popup_menu.h"
 
 namespace quillset::ui::gtk {
+namespace {
+
+// Keeps a pointer to a widget that the toolkit clears when the widget goes.
+void Watch(GtkWidget*& widget) {
+  if (widget) g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+}
+
+void Unwatch(GtkWidget*& widget) {
+  if (widget) g_object_remove_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+  widget = nullptr;
+}
+
+}  // namespace
 
 FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& input, const platform::HostPaths* paths,
                        const DisplayText& text, uintptr_t handle)
@@ -56,7 +69,7 @@ FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& i
 
 FormWindow::~FormWindow() {
   ReleaseOwner();
-  if (focus_before_block_) g_object_remove_weak_pointer(G_OBJECT(focus_before_block_), reinterpret_cast<gpointer*>(&focus_before_block_));
+  Unwatch(focus_before_block_);
   controls_.clear();
   context_.reset();
   if (css_) g_object_unref(css_);
@@ -200,18 +213,16 @@ void FormWindow::Block() {
   // An insensitive control loses the focus; the one that had it gets it back afterwards, as
   // after a modal form on the system the dialogs were designed for.
   focus_before_block_ = gtk_window_get_focus(GTK_WINDOW(window_));
-  if (focus_before_block_) g_object_add_weak_pointer(G_OBJECT(focus_before_block_), reinterpret_cast<gpointer*>(&focus_before_block_));
+  Watch(focus_before_block_);
   if (client_) gtk_widget_set_sensitive(client_, FALSE);
 }
 
 void FormWindow::Unblock() {
   if (--blocked_ > 0) return;
   if (client_) gtk_widget_set_sensitive(client_, TRUE);
-  if (!focus_before_block_) return;
   GtkWidget* focused = focus_before_block_;
-  g_object_remove_weak_pointer(G_OBJECT(focused), reinterpret_cast<gpointer*>(&focus_before_block_));
-  focus_before_block_ = nullptr;
-  if (context_ && gtk_widget_is_ancestor(focused, window_) && gtk_widget_is_sensitive(focused)) {
+  Unwatch(focus_before_block_);
+  if (focused && context_ && gtk_widget_is_ancestor(focused, window_) && gtk_widget_is_sensitive(focused)) {
     WindowContext::Mirroring mirroring(*context_);
     gtk_widget_grab_focus(focused);
   }
