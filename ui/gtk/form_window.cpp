@@ -182,8 +182,8 @@ void FormWindow::Show() {
 void FormWindow::ShowModal(platform::Window* owner) {
   auto* over = dynamic_cast<FormWindow*>(owner);
   owner_blocked_ = std::make_unique<InputBlocked>(over);
-  // Kept above its owner; the position stays the form's.
-  if (over) gtk_window_set_transient_for(GTK_WINDOW(window_), over->gtk_window());
+  // Kept above its owner while the owner is shown; the position stays the form's.
+  if (over && over->Visible()) gtk_window_set_transient_for(GTK_WINDOW(window_), over->gtk_window());
   gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
   Show();
 }
