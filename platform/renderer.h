@@ -116,6 +116,9 @@ class Window {
   // Builds the widgets anew from the form's controls (a form is recreated before each showing).
   virtual void Recreate() = 0;
   virtual void Show() = 0;  // at the form's Left and Top
+  // Shows the window as a modal form over `owner` (null: over no window in particular): the
+  // owner takes no input until this window is hidden. The owner outlives the showing.
+  virtual void ShowModal(Window* owner) = 0;
   virtual void Hide() = 0;
   // Shows the window, out of its minimized state, on top of the others and with the focus.
   virtual void Restore() = 0;

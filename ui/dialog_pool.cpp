@@ -129,7 +129,7 @@ std::optional<RetryFormHost> DialogPool::RetryHost(std::chrono::milliseconds tim
   return RetryFormHost{.renderer = *services_.renderer,
                        .system = services_.system,
                        .messages = services_.messages,
-                       .owner = owner ? &owner->model().root() : nullptr,
+                       .owner = owner ? &owner->model() : nullptr,
                        .timeout = timeout};
 }
 

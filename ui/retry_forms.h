@@ -14,7 +14,7 @@
 #include "platform/renderer.h"
 #include "platform/system.h"
 #include "script/message_table.h"
-#include "ui/model/control.h"
+#include "ui/model/form.h"
 
 namespace quillset::ui {
 
@@ -33,9 +33,10 @@ struct RetryFormHost {
   platform::Renderer& renderer;
   platform::System& system;  // its tick count measures the timeout
   const script::MessageTable& messages;
-  // The form of the window that owns the retry form (the progress dialog), on which it is
-  // centred; null centres it on the screen.
-  const model::Control* owner = nullptr;
+  // The form of the window that owns the retry form (the progress dialog): the retry form is
+  // centred on it, and its window takes no input while the retry form is shown. Null centres it
+  // on the screen.
+  const model::Form* owner = nullptr;
   std::chrono::milliseconds timeout = kRetryFormTimeout;
 };
 

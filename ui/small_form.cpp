@@ -29,7 +29,7 @@ ModalResult SmallForm::ShowModal(std::string_view first_focus, std::optional<Tim
   CentreOnOwner();
   std::unique_ptr<platform::Window> window = host_.renderer.CreateWindow(form_.root(), *this);
   form_.Attach(window.get());
-  window->Show();
+  window->ShowModal(host_.owner ? host_.owner->window() : nullptr);
   form_.Focus(Find(first_focus));
   // The timer runs while the form is shown.
   const uint64_t due = host_.system.TickCountMs() + static_cast<uint64_t>(timer ? timer->after.count() : 0);
@@ -91,10 +91,11 @@ void SmallForm::CentreOnOwner() {
   Control& root = form_.root();
   int64_t left = 0, top = 0, width = 0, height = 0;
   if (host_.owner) {
-    left = host_.owner->Int("Left");
-    top = host_.owner->Int("Top");
-    width = OuterWidth(*host_.owner);
-    height = OuterHeight(*host_.owner);
+    const Control& owner = host_.owner->root();
+    left = owner.Int("Left");
+    top = owner.Int("Top");
+    width = OuterWidth(owner);
+    height = OuterHeight(owner);
   } else {
     const platform::ScreenSize screen = host_.renderer.Screen();
     width = screen.width;

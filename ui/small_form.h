@@ -22,9 +22,9 @@ struct SmallFormHost {
   platform::Renderer& renderer;
   platform::System& system;  // its tick count measures a timer
   const script::MessageTable& messages;
-  // The form of the window that owns the small form, on which it is centred; null centres it
-  // on the screen.
-  const model::Control* owner = nullptr;
+  // The form of the window that owns the small form: the small form is centred on it, and its
+  // window takes no input while the small form is shown. Null centres it on the screen.
+  const model::Form* owner = nullptr;
 };
 
 // A control's caption and the message line it shows; an empty name is the form's own caption.

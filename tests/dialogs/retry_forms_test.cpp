@@ -132,20 +132,24 @@ TEST_F(RetryFormsTest, TextsComeFromTheMessageTable) {
   }
 }
 
-TEST_F(RetryFormsTest, FormsAreCentredOnTheProgressDialogOrElseOnTheScreen) {
+// Over the progress dialog a form is also modal: the dialog's window takes no input meanwhile.
+TEST_F(RetryFormsTest, FormsAreCentredAndModalOverTheProgressDialogOrElseCentredOnTheScreen) {
   // The extraction form is 393 x 185.
   renderer.SetScreen({.width = 800, .height = 600});
   std::string left, top;
+  uintptr_t modal_over = 0;
   auto ask_for_place = [&] {
     renderer.Then([&](HeadlessRenderer& user) {
       left = user.Control("zepExtract").Property("Left").value_or("");
       top = user.Control("zepExtract").Property("Top").value_or("");
+      modal_over = user.ShownWindow()->modal_owner();
       user.Click("btnCancel");
     });
     engine.dialogs.AskRetryExtraction();
   };
   ask_for_place();
   EXPECT_EQ(left + "," + top, "203,207");
+  EXPECT_EQ(modal_over, 0u);
 
   // The progress dialog (449 x 177) that the user moved.
   AddDialog("progress");
@@ -153,6 +157,7 @@ TEST_F(RetryFormsTest, FormsAreCentredOnTheProgressDialogOrElseOnTheScreen) {
   engine.dialogs.CurrentForm()->Moved(100, 40);
   ask_for_place();
   EXPECT_EQ(left + "," + top, "128,36");
+  EXPECT_EQ(modal_over, engine.dialogs.CurrentForm()->handle());
 }
 
 TEST_F(RetryFormsTest, SilentRunsAskNothingAndDecline) {

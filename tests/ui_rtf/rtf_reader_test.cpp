@@ -12,6 +12,13 @@
 namespace quillset::ui::gtk::rtf {
 namespace {
 
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -173,6 +180,11 @@ TEST(RtfReader, RefusesWhatIsNoDocument) {
       {"x{\\rtf1}", "not an RTF document"},
       {"{\\rtf1" + std::string(kMaxRtfGroupDepth, '{'), "nesting deeper than 256 groups"},
       {"{\\rtf1 " + std::string(kMaxRtfBytes, 'a') + "}", "larger than the limit of 16 MiB"},
+      // Pieces cost far more than their bytes: a document of little else is refused.
+      {"{\\rtf1 " + Repeated("\\par", kMaxRtfPieces + 1) + "}", "more than 262144 runs, paragraphs and table entries"},
+      {"{\\rtf1 " + Repeated("\\b x\\b0 x", kMaxRtfPieces / 2 + 1) + "}", "more than 262144"},
+      {"{\\rtf1{\\colortbl" + std::string(kMaxRtfPieces + 1, ';') + "}}", "more than 262144"},
+      {"{\\rtf1{\\fonttbl" + Repeated("\\f1 a;", kMaxRtfPieces + 1) + "}}", "more than 262144"},
   };
   for (const Case& c : cases) {
     try {
@@ -193,6 +205,14 @@ TEST(RtfReader, ReadsUpToTheLimits) {
   RtfDocument document = ReadRtf(largest);
   ASSERT_EQ(document.paragraphs.size(), 1u);
   EXPECT_EQ(document.paragraphs[0].runs.at(0).text.size(), kMaxRtfBytes - 8);
+
+  EXPECT_EQ(ReadRtf("{\\rtf1 " + Repeated("\\par", kMaxRtfPieces) + "}").paragraphs.size(), kMaxRtfPieces);
+
+  // A font's name is cut after 31 characters, however many bytes they take: every group and
+  // run would carry a copy of a longer one.
+  const std::string thirty(30, 'N');
+  EXPECT_EQ(Describe(ReadRtf("{\\rtf1{\\fonttbl{\\f1 " + thirty + "\\'e9 and more;}}\\f1 x}")),
+            std::vector<std::string>{"'x'{" + thirty + "\u00e9}"});
 }
 
 TEST(RtfReader, RecognisesDocuments) {

@@ -80,6 +80,39 @@ TEST(RetryFormWindows, TheUsersAnswerComesBack) {
   }
 }
 
+// A retry form over the wizard window it belongs to: centred on it, and the wizard takes no
+// input (a screen reader sees its controls disabled, a click does nothing) until the question
+// is answered; then the wizard's controls work again, and its edit has the focus when the
+// wizard has it again.
+TEST(RetryFormWindows, TheWizardBehindTakesNoInputUntilTheAnswer) {
+  TempDir prefix;
+  RunningProgram probe({BinPath("small_form_probe"), "owned", "extraction"}, {{"QUILLSET_PREFIX", prefix.path()}});
+  AccessibleApp app(probe);
+  Element question = app.Window("Retry Extraction?");
+  // The probe's wizard is 500 x 360 at 100, 80; the form 393 x 185.
+  Rect box = question.ScreenExtents();
+  EXPECT_EQ(box.x, 100 + (500 - 393) / 2);
+  EXPECT_EQ(box.y, 80 + (360 - 185) / 2);
+  Element name = app.Find("edtName"), next = app.Find("btnNext");
+  EXPECT_FALSE(name.Enabled());
+  EXPECT_FALSE(next.Enabled());
+  // The bus answers an action before the program takes it: what tells is that the probe,
+  // which ends at a click on Next, still runs once the wizard takes input again.
+  next.Click();
+
+  app.Find("Extract").Click();
+  app.Find("btnOK").Click();
+  WaitUntil([&] { return !probe.Out().empty(); }, kDefaultTimeout, "the answer");
+  WaitUntil([&] { return name.Enabled() && next.Enabled(); }, kDefaultTimeout, "the wizard to take input again");
+  EXPECT_EQ(probe.Out(), "extract\n");
+  // A display without a window manager gives the keyboard to the window under the pointer.
+  app.Window("Setup Wizard").MouseClick();
+  WaitUntil([&] { return name.Focused(); }, kDefaultTimeout, "the wizard's edit to have the focus back");
+  next.Click();
+  EXPECT_EQ(probe.WaitForExit(), 0) << probe.Err();
+  EXPECT_EQ(probe.Out(), "extract\nnext\n");
+}
+
 // The language form of a Russian setup: its texts come from a message file in Windows-1251 and
 // reach the screen (and a screen reader) as the Cyrillic they are.
 TEST(LanguageFormWindow, ShowsTheMessagesInTheirCodePageAndAnswersTheChoice) {

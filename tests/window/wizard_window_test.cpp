@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -12,10 +13,12 @@
 #include <set>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/atspi/accessible.h"
+#include "tests/support/bitmap_file.h"
 #include "tests/support/packages/test_product.h"
 #include "tests/support/setup_fixture.h"
 #include "tests/support/test_support.h"
@@ -95,6 +98,16 @@ class WizardWindow : public ::testing::Test {
       EXPECT_NEAR(shown.height, box.at("Height") - frame, frame);
     }
   }
+  // Waits until the HTML viewer shows the document of that title.
+  static void ExpectDocument(const Element& viewer, const std::string& title) {
+    std::function<bool(const Element&)> titled = [&](const Element& element) {
+      if (element.Role() == "document frame" && element.Name() == title) return true;
+      for (const Element& child : element.Children())
+        if (titled(child)) return true;
+      return false;
+    };
+    WaitUntil([&] { return titled(viewer); }, atspi::kDefaultTimeout, "the document '" + title + "' in the viewer");
+  }
   // Waits for the page whose caption starts so (the wizard adds its own name), and answers
   // its control of that id.
   Element On(const std::string& caption, const std::string& id) {
@@ -167,8 +180,13 @@ TEST_F(WizardWindow, AWalkForwardAndBackBindsWhatTheUserSets) {
 TEST_F(WizardWindow, CancelAsksRefusedThenConfirmed) {
   Start({{"Wizard Loop", {}}, Page("welcome"), End(), If("R", "CANCEL"), ExitWith("42"), End()}, {"welcome"});
   On("Welcome to ", "btnCancel").Click();
-  app_->FindByName("push button", "No").Click();
+  Element no = app_->FindByName("push button", "No");
+  // The page behind the question takes no input until it is answered.
+  Element next = app_->Find("btnNext");
+  EXPECT_FALSE(next.Enabled());
+  no.Click();
   // Still there, and asked again.
+  WaitUntil([&] { return next.Enabled(); }, atspi::kDefaultTimeout, "the page to take input again");
   On("Welcome to ", "btnCancel").Click();
   app_->FindByName("push button", "Yes").Click();
   EXPECT_EQ(program_->WaitForExit(), 42);
@@ -190,28 +208,91 @@ TEST_F(WizardWindow, ContentControlsShowTheSetupsPageAndRichText) {
   };
   Start({{"Display Dialog", {"readme", "R", "TRUE", "", "", ""}}}, {});
   // The page's document carries its title; the rich edit shows the text without the markup.
-  Element page = On("Read Me", "htmPage");
-  WaitUntil(
-      [&] {
-        std::function<bool(const Element&)> titled = [&](const Element& element) {
-          if (element.Role() == "document frame" && element.Name() == "About the product") return true;
-          for (const Element& child : element.Children())
-            if (titled(child)) return true;
-          return false;
-        };
-        return titled(page);
-      },
-      atspi::kDefaultTimeout, "the page's document named by its title");
+  ExpectDocument(On("Read Me", "htmPage"), "About the product");
   EXPECT_EQ(app_->Find("rtfNotes").Text(), "Bold words\ncaf\u00e9");
   app_->Find("btnNext").Click();
   EXPECT_EQ(program_->WaitForExit(), 0);
 }
 
-// A product of many files, so that its installation lasts some seconds.
-std::string SlowPackage(const TempDir& work, const std::string& product_code) {
+// A page that asks to be followed by another: after its delay the viewer shows the next page,
+// whose title becomes the window's caption.
+TEST_F(WizardWindow, APageThatRefreshesIsFollowedAfterItsDelay) {
+  extra_resources_ = {
+      {"tour.dfm",
+       "object Tour: TPoolTemplate\r\n  Caption = 'Tour'\r\n  ClientHeight = 300\r\n  ClientWidth = 420\r\n"
+       "  object htmPage: THTMLViewer\r\n    Tag = 1\r\n    Left = 8\r\n    Top = 8\r\n    Width = 400\r\n"
+       "    Height = 240\r\n  end\r\n"
+       "  object btnNext: TButton\r\n    Tag = 1\r\n    Left = 336\r\n    Top = 268\r\n    Width = 75\r\n"
+       "    Height = 23\r\n    Caption = '&Next'\r\n  end\r\nend\r\n"},
+      {"index.htm", "<html><head><title>First stop</title><meta http-equiv=\"refresh\" content=\"1; url=second.htm\">"
+                    "</head><body><p>One moment.</p></body></html>"},
+      {"second.htm", "<html><head><title>Second stop</title></head><body><p>Arrived.</p></body></html>"},
+  };
+  Start({{"Display Dialog", {"tour", "R", "TRUE", "", "", ""}}}, {});
+  ExpectDocument(On("Second stop", "htmPage"), "Second stop");
+  app_->Find("btnNext").Click();
+  EXPECT_EQ(program_->WaitForExit(), 0);
+}
+
+// A glyph as a dialog file stores it: the bitmap file's size, then the file, in hexadecimal.
+std::string GlyphData(const std::string& bitmap) {
+  std::string bytes;
+  for (size_t i = 0; i < 4; ++i) bytes += static_cast<char>((bitmap.size() >> (8 * i)) & 0xFF);
+  bytes += bitmap;
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 32 == 0) hex += "\r\n      ";
+    hex += kDigits[static_cast<uint8_t>(bytes[i]) >> 4];
+    hex += kDigits[static_cast<uint8_t>(bytes[i]) & 0xF];
+  }
+  return "{" + hex + "}";
+}
+
+// A glyph shows the first of its images, its bottom-left colour transparent: of a strip of two
+// 16 x 16 glyphs, a blue square on red and all green, only the blue square is seen.
+TEST_F(WizardWindow, AButtonShowsTheFirstGlyphWithoutItsTransparentColour) {
+  constexpr Colour kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+  const std::string strip = BitmapFile(32, 16, [&](int x, int y) {
+    if (x >= 16) return kGreen;
+    return x >= 4 && x < 12 && y >= 4 && y < 12 ? kBlue : kRed;
+  });
+  extra_resources_ = {
+      {"glyphs.dfm", "object Glyphs: TPoolTemplate\r\n  Caption = 'Glyphs'\r\n  ClientHeight = 120\r\n"
+                     "  ClientWidth = 300\r\n"
+                     "  object btnNext: TBitBtn\r\n    Tag = 1\r\n    Left = 100\r\n    Top = 40\r\n    Width = 100\r\n"
+                     "    Height = 40\r\n    Caption = '&Go'\r\n    NumGlyphs = 2\r\n    Glyph.Data = " +
+                         GlyphData(strip) + "\r\n  end\r\nend\r\n"},
+  };
+  Start({{"Display Dialog", {"glyphs", "R", "TRUE", "", "", ""}}}, {});
+  Element button = On("Glyphs", "btnNext");
+  const atspi::Rect box = button.ScreenExtents();
+  WaitUntil(
+      [&] {
+        BitmapPixels shown = PictureOfScreen(box.x, box.y, box.width, box.height, prefix_ / "button.bmp");
+        int blue = 0, red = 0, green = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+          for (int x = 0; x < shown.width(); ++x) {
+            const Colour pixel = shown.At(x, y);
+            blue += pixel == kBlue;
+            red += pixel == kRed;
+            green += pixel == kGreen;
+          }
+        }
+        if (blue == 64 && red == 0 && green == 0) return true;
+        throw std::runtime_error("blue " + std::to_string(blue) + ", red " + std::to_string(red) + ", green " +
+                                 std::to_string(green) + " pixels");
+      },
+      atspi::kDefaultTimeout, "the button to show the blue square alone");
+  button.Click();
+  EXPECT_EQ(program_->WaitForExit(), 0);
+}
+
+// A product of that many files of 16 KiB; with many its installation lasts some seconds.
+std::string Package(const TempDir& work, const std::string& product_code, int file_count) {
   std::mt19937 random(11);
   std::vector<TestFile> files;
-  for (int i = 0; i < 2500; ++i) {
+  for (int i = 0; i < file_count; ++i) {
     std::string content(16 << 10, '\0');
     for (char& c : content) c = static_cast<char>(random());
     files.push_back({"file" + std::to_string(i), "file" + std::to_string(i) + ".bin", content});
@@ -231,7 +312,7 @@ TEST_F(WizardWindow, AProgressDialogFollowsARealInstallation) {
          {"Apply Changes", {"", "RESULT", "TRUE", "FALSE"}},
          {"Hide Dialog", {}},
          If("RESULT", "COMPLETE"), ExitWith("42"), End()},
-        {"progress"}, SlowPackage(work, product), product);
+        {"progress"}, Package(work, product, 2500), product);
   Element bar = On("Installing ", "pbMain");
   Element status = app_->Find("txtStatus");
   std::set<double> positions;
@@ -254,6 +335,35 @@ TEST_F(WizardWindow, AProgressDialogFollowsARealInstallation) {
   EXPECT_GE(std::count_if(positions.begin(), positions.end(), [](double p) { return p > 0; }), 1)
       << ::testing::PrintToString(positions);
   EXPECT_GE(texts.size(), 2u) << ::testing::PrintToString(texts);
+}
+
+// An installation over the installed product that lacks its sources asks for them in a folder
+// browser over the progress dialog, which takes no input meanwhile. The folder above a "data"
+// folder that holds the package is taken, and the installation goes on from there.
+TEST_F(WizardWindow, MissingSourcesAreAskedForOverTheProgressDialog) {
+  const std::string product = "{3B1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E61}";
+  TempDir work, media;
+  const std::string package = Package(work, product, 1);
+  std::filesystem::create_directories(media / "data");
+  WriteFile(media / "data/setup.msi", package);
+  // The toolkit's file chooser leaves threads and memory of its own behind.
+  extra_environment_ = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  Start({{"Display Dialog", {"progress", "R", "FALSE", "", "", ""}},
+         {"Set Variable", {"MAINTENANCE", "TRUE"}},
+         {"Apply Changes", {"", "RESULT", "TRUE", "FALSE"}},
+         {"Hide Dialog", {}},
+         If("RESULT", "COMPLETE"), ExitWith("42"), End()},
+        {"progress"}, package, product);
+  Element browser = app_->Window("Please locate your original setup sources to continue operation");
+  Element cancel = On("Installing ", "btnCancel");
+  EXPECT_FALSE(cancel.Enabled());
+  // A "/" typed into the browser opens its location, which takes the folder.
+  atspi::TypeText("/");
+  Element location = app_->FindByName("text", "");
+  WaitUntil([&] { return location.Text() == "/"; }, atspi::kDefaultTimeout, "the location to open");
+  location.SetText(media.path() + "/");
+  app_->FindByName("push button", "OK").Click();
+  EXPECT_EQ(program_->WaitForExit(), 42);
 }
 
 // The wizard hides into the notification area and comes back. The display has neither a tray

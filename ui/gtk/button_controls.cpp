@@ -31,8 +31,10 @@ class Button final : public ControlWidget {
     if (all || SameProperty(property, "Flat"))
       gtk_button_set_relief(button, Boolean(view(), "Flat") ? GTK_RELIEF_NONE : GTK_RELIEF_NORMAL);
     if (all || SameProperty(property, "Glyph.Data") || SameProperty(property, "Bitmaps.Up")) {
-      std::string_view data = view().Binary(Is(view(), "TRzBmpButton") ? "Bitmaps.Up" : "Glyph.Data");
-      if (GdkPixbuf* picture = DecodePicture(data)) {
+      const bool bitmap_button = Is(view(), "TRzBmpButton");
+      std::string_view data = view().Binary(bitmap_button ? "Bitmaps.Up" : "Glyph.Data");
+      GdkPixbuf* picture = bitmap_button ? DecodePicture(data) : DecodeGlyph(data, Integer(view(), "NumGlyphs", 1));
+      if (picture) {
         gtk_button_set_image(button, gtk_image_new_from_pixbuf(picture));
         gtk_button_set_always_show_image(button, TRUE);
         g_object_unref(picture);

@@ -9,6 +9,19 @@
 #include "ui/gtk/popup_menu.h"
 
 namespace quillset::ui::gtk {
+namespace {
+
+// Keeps a pointer to a widget that the toolkit clears when the widget goes.
+void Watch(GtkWidget*& widget) {
+  if (widget) g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+}
+
+void Unwatch(GtkWidget*& widget) {
+  if (widget) g_object_remove_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+  widget = nullptr;
+}
+
+}  // namespace
 
 FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& input, const platform::HostPaths* paths,
                        const DisplayText& text, uintptr_t handle)
@@ -16,7 +29,8 @@ FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& i
   g_object_ref_sink(window_);
   atk_object_set_accessible_id(gtk_widget_get_accessible(window_), std::string(form.Name()).c_str());
   g_signal_connect(window_, "delete-event", SignalHandler([](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                     return !static_cast<FormWindow*>(self)->input_.CloseRequested();
+                     auto* window = static_cast<FormWindow*>(self);
+                     return window->blocked_ > 0 || !window->input_.CloseRequested();
                    }),
                    this);
   g_signal_connect(window_, "key-press-event", SignalHandler([](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
@@ -54,6 +68,8 @@ FormWindow::FormWindow(const platform::ControlView& form, platform::FormInput& i
 }
 
 FormWindow::~FormWindow() {
+  ReleaseOwner();
+  Unwatch(focus_before_block_);
   controls_.clear();
   context_.reset();
   if (css_) g_object_unref(css_);
@@ -79,6 +95,7 @@ void FormWindow::Build() {
   }
   context_->SetFormStyle(GTK_STYLE_PROVIDER(css_));
   client_ = NewDesignedArea();
+  gtk_widget_set_sensitive(client_, blocked_ == 0);
   gtk_container_add(GTK_CONTAINER(window_), client_);
   BuildChildren(form_, nullptr, GTK_FIXED(client_));
   for (const auto& control : controls_) {
@@ -162,7 +179,54 @@ void FormWindow::Show() {
   gtk_window_present(GTK_WINDOW(window_));
 }
 
-void FormWindow::Hide() { gtk_widget_hide(window_); }
+void FormWindow::ShowModal(platform::Window* owner) {
+  auto* over = dynamic_cast<FormWindow*>(owner);
+  owner_blocked_ = std::make_unique<InputBlocked>(over);
+  // Kept above its owner while the owner is shown; the position stays the form's.
+  if (over && over->Visible()) gtk_window_set_transient_for(GTK_WINDOW(window_), over->gtk_window());
+  gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+  Show();
+}
+
+void FormWindow::Hide() {
+  gtk_widget_hide(window_);
+  ReleaseOwner();
+}
+
+void FormWindow::ReleaseOwner() {
+  if (!owner_blocked_) return;
+  gtk_window_set_modal(GTK_WINDOW(window_), FALSE);
+  gtk_window_set_transient_for(GTK_WINDOW(window_), nullptr);
+  owner_blocked_.reset();
+}
+
+FormWindow::InputBlocked::InputBlocked(FormWindow* window) : window_(window) {
+  if (window_) window_->Block();
+}
+
+FormWindow::InputBlocked::~InputBlocked() {
+  if (window_) window_->Unblock();
+}
+
+void FormWindow::Block() {
+  if (blocked_++ > 0) return;
+  // An insensitive control loses the focus; the one that had it gets it back afterwards, as
+  // after a modal form on the system the dialogs were designed for.
+  focus_before_block_ = gtk_window_get_focus(GTK_WINDOW(window_));
+  Watch(focus_before_block_);
+  if (client_) gtk_widget_set_sensitive(client_, FALSE);
+}
+
+void FormWindow::Unblock() {
+  if (--blocked_ > 0) return;
+  if (client_) gtk_widget_set_sensitive(client_, TRUE);
+  GtkWidget* focused = focus_before_block_;
+  Unwatch(focus_before_block_);
+  if (focused && context_ && gtk_widget_is_ancestor(focused, window_) && gtk_widget_is_sensitive(focused)) {
+    WindowContext::Mirroring mirroring(*context_);
+    gtk_widget_grab_focus(focused);
+  }
+}
 
 void FormWindow::Restore() {
   Show();
@@ -211,6 +275,7 @@ void FormWindow::ShowWindowMenu() {
 }
 
 bool FormWindow::KeyPressed(const GdkEventKey* event) {
+  if (blocked_ > 0) return true;
   if (!context_) return false;
   // Alt+Space opens the window menu, as on the system the dialogs were designed for.
   if (event->keyval == GDK_KEY_space && (event->state & GDK_MOD1_MASK)) {

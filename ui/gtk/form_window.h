@@ -26,6 +26,7 @@ class FormWindow final : public platform::Window {
   uintptr_t Handle() const override { return handle_; }
   void Recreate() override;
   void Show() override;
+  void ShowModal(platform::Window* owner) override;
   void Hide() override;
   void Restore() override;
   bool Visible() const override;
@@ -34,7 +35,24 @@ class FormWindow final : public platform::Window {
   void Focus(const platform::ControlView& control) override;
   void Freeze(bool frozen) override;
 
+  // While a modal form or box is shown over the window, its controls take no input (a screen
+  // reader sees them disabled), nor do its keys and close box. Blocks nest.
+  class InputBlocked {
+   public:
+    explicit InputBlocked(FormWindow* window);  // null blocks nothing
+    ~InputBlocked();
+    InputBlocked(const InputBlocked&) = delete;
+    InputBlocked& operator=(const InputBlocked&) = delete;
+
+   private:
+    FormWindow* window_;
+  };
+
  private:
+  void Block();
+  void Unblock();
+  // Ends the modal showing: the owner takes input again.
+  void ReleaseOwner();
   void Build();
   void BuildChildren(const platform::ControlView& parent, ControlWidget* parent_widget, GtkFixed* area);
   void SyncForm(std::string_view property);
@@ -56,6 +74,11 @@ class FormWindow final : public platform::Window {
   std::vector<std::unique_ptr<ControlWidget>> controls_;  // in creation order
   std::unordered_map<const platform::ControlView*, ControlWidget*> by_view_;
   bool frozen_ = false;
+  int blocked_ = 0;
+  // The control that had the focus when the window was blocked, to have it again afterwards;
+  // cleared by the toolkit when the control goes.
+  GtkWidget* focus_before_block_ = nullptr;
+  std::unique_ptr<InputBlocked> owner_blocked_;  // while shown modally over an owner
 };
 
 }  // namespace quillset::ui::gtk

@@ -13,9 +13,14 @@
 namespace quillset::ui::gtk {
 namespace {
 
-GtkWindow* OwnerOf(platform::Window* owner) {
+FormWindow* ShownOwner(platform::Window* owner) {
   auto* form = dynamic_cast<FormWindow*>(owner);
-  return form && form->Visible() ? form->gtk_window() : nullptr;
+  return form && form->Visible() ? form : nullptr;
+}
+
+GtkWindow* OwnerOf(platform::Window* owner) {
+  FormWindow* form = ShownOwner(owner);
+  return form ? form->gtk_window() : nullptr;
 }
 
 struct BoxButton {
@@ -140,6 +145,7 @@ int GtkRenderer::MessageBoxHere(platform::Window* owner, const std::string& capt
   size_t default_button = (style & platform::kMbDefButton3) ? 2 : (style & platform::kMbDefButton2) ? 1 : 0;
   if (default_button >= buttons.size()) default_button = 0;
   gtk_dialog_set_default_response(GTK_DIALOG(box), buttons[default_button].answer);
+  FormWindow::InputBlocked owner_blocked(ShownOwner(owner));
   int response = gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
   if (response > 0) return response;
@@ -166,6 +172,7 @@ std::optional<std::string> GtkRenderer::BrowseForFolder(platform::Window* owner,
   std::optional<std::string> start = start_folder.empty() || !paths_ ? std::nullopt : paths_->ToHost(start_folder);
   if (start) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start->c_str());
   std::optional<std::string> folder;
+  FormWindow::InputBlocked owner_blocked(ShownOwner(owner));
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     gchar* host = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
     // A chosen item without a path on a drive is a choice of nothing.

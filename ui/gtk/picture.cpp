@@ -37,4 +37,22 @@ GdkPixbuf* DecodePicture(std::string_view data) {
   return picture;
 }
 
+GdkPixbuf* DecodeGlyph(std::string_view data, int64_t glyph_count) {
+  GdkPixbuf* strip = DecodePicture(data);
+  if (!strip) return nullptr;
+  const int height = gdk_pixbuf_get_height(strip);
+  int width = gdk_pixbuf_get_width(strip);
+  if (glyph_count > 1 && glyph_count <= width) width /= static_cast<int>(glyph_count);
+  GdkPixbuf* first = gdk_pixbuf_new_subpixbuf(strip, 0, 0, width, height);
+  GdkPixbuf* glyph = first;
+  if (!gdk_pixbuf_get_has_alpha(first)) {
+    const guchar* corner = gdk_pixbuf_read_pixels(first) +
+                           static_cast<size_t>(height - 1) * static_cast<size_t>(gdk_pixbuf_get_rowstride(first));
+    glyph = gdk_pixbuf_add_alpha(first, TRUE, corner[0], corner[1], corner[2]);
+    g_object_unref(first);
+  }
+  g_object_unref(strip);
+  return glyph;
+}
+
 }  // namespace quillset::ui::gtk

@@ -258,6 +258,16 @@ void PressKey(unsigned keysym) {
   }
 }
 
+void TypeText(const std::string& text) {
+  GError* error = nullptr;
+  atspi_generate_keyboard_event(0, text.c_str(), ATSPI_KEY_STRING, &error);
+  if (error) {
+    std::string message = std::string("typing text: ") + error->message;
+    g_error_free(error);
+    throw std::runtime_error(message);
+  }
+}
+
 std::string Element::Text() const {
   auto text = Require(atspi_accessible_get_text_iface(accessible_), *this, "text");
   GError* error = nullptr;

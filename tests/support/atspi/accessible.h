@@ -107,6 +107,8 @@ class Element {
 // A key pressed and released on the display, by its X key symbol (0xff09 is Tab): it goes to
 // the window that has the focus.
 void PressKey(unsigned keysym);
+// Text typed on the display character by character, as by the keyboard.
+void TypeText(const std::string& text);
 
 class RunningProgram;
 

@@ -1,13 +1,15 @@
-// Saves the screen of the current display as a PNG file, for the pictures of the wizard's pages.
-//   screenshot OUT.png [X Y WIDTH HEIGHT]
+// Saves the screen of the current display as a PNG file, for the pictures of the wizard's pages,
+// or as a bitmap file (OUT ending in ".bmp"), which a test reads pixel by pixel.
+//   screenshot OUT.png|OUT.bmp [X Y WIDTH HEIGHT]
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 6) {
-    std::fprintf(stderr, "usage: screenshot OUT.png [X Y WIDTH HEIGHT]\n");
+    std::fprintf(stderr, "usage: screenshot OUT.png|OUT.bmp [X Y WIDTH HEIGHT]\n");
     return 2;
   }
   if (!gtk_init_check(&argc, &argv)) {
@@ -24,7 +26,8 @@ int main(int argc, char** argv) {
   }
   GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, x, y, width, height);
   GError* error = nullptr;
-  if (!picture || !gdk_pixbuf_save(picture, argv[1], "png", &error, nullptr)) {
+  const char* format = std::string_view(argv[1]).ends_with(".bmp") ? "bmp" : "png";
+  if (!picture || !gdk_pixbuf_save(picture, argv[1], format, &error, nullptr)) {
     std::fprintf(stderr, "screenshot: %s\n", error ? error->message : "nothing captured");
     return 1;
   }

@@ -41,6 +41,11 @@ void HeadlessWindow::Show() {
   renderer_.Shown(*this);
 }
 
+void HeadlessWindow::ShowModal(platform::Window* owner) {
+  modal_owner_ = owner ? owner->Handle() : 0;
+  Show();
+}
+
 void HeadlessWindow::Restore() {
   ++restores_;
   Show();

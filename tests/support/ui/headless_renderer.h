@@ -56,7 +56,13 @@ class HeadlessWindow final : public platform::Window {
   uintptr_t Handle() const override { return handle_; }
   void Recreate() override;
   void Show() override;
-  void Hide() override { visible_ = false; }
+  void ShowModal(platform::Window* owner) override;
+  void Hide() override {
+    visible_ = false;
+    modal_owner_ = 0;
+  }
+  // The handle of the window this one is shown modally over; 0 when it is not.
+  uintptr_t modal_owner() const { return modal_owner_; }
   void Restore() override;
   int restores() const { return restores_; }
   bool Visible() const override { return visible_; }
@@ -71,6 +77,7 @@ class HeadlessWindow final : public platform::Window {
   platform::FormInput& input_;
   uintptr_t handle_;
   bool visible_ = false;
+  uintptr_t modal_owner_ = 0;
   bool frozen_ = false;
   int restores_ = 0;
   std::vector<PropertyChange> changes_;

@@ -350,6 +350,7 @@ class Reader {
     if (state().destination == Destination::kFontTable) {
       font_entry_ = index;
       font_name_.clear();
+      font_name_length_ = 0;
       return;
     }
     auto font = fonts_.find(index);
@@ -361,11 +362,14 @@ class Reader {
     Destination destination = state().destination;
     if (byte == ';' && destination == Destination::kFontTable) {
       FlushHighSurrogate();
+      CountPiece();
       size_t first = font_name_.find_first_not_of(' ');
       size_t last = font_name_.find_last_not_of(' ');
       fonts_[font_entry_] = first == std::string::npos ? std::string() : font_name_.substr(first, last - first + 1);
       font_name_.clear();
+      font_name_length_ = 0;
     } else if (byte == ';' && destination == Destination::kColorTable) {
+      CountPiece();
       colors_.push_back(color_entry_set_ ? std::optional(color_entry_) : std::nullopt);
       color_entry_ = 0;
       color_entry_set_ = false;
@@ -405,14 +409,25 @@ class Reader {
   void Append(const std::string& utf8) {
     const GroupState& group = state();
     if (group.destination == Destination::kFontTable) {
+      if (font_name_length_ == kMaxRtfFontNameLength) return;
       font_name_ += utf8;
+      ++font_name_length_;
     } else if (group.destination == Destination::kBody && !group.hidden) {
-      if (runs_.empty() || runs_.back().format != group.format) runs_.push_back(RtfRun{"", group.format});
+      if (runs_.empty() || runs_.back().format != group.format) {
+        CountPiece();
+        runs_.push_back(RtfRun{"", group.format});
+      }
       runs_.back().text += utf8;
     }
   }
 
+  void CountPiece() {
+    if (++pieces_ > kMaxRtfPieces)
+      throw RtfError("more than " + std::to_string(kMaxRtfPieces) + " runs, paragraphs and table entries");
+  }
+
   void EndParagraph() {
+    CountPiece();
     RtfParagraph paragraph = state().paragraph;
     paragraph.runs = std::move(runs_);
     runs_.clear();
@@ -429,6 +444,8 @@ class Reader {
   std::map<int32_t, std::string> fonts_;
   int32_t font_entry_ = 0;
   std::string font_name_;
+  size_t font_name_length_ = 0;  // in characters
+  size_t pieces_ = 0;            // runs, paragraphs and table entries so far
   std::vector<std::optional<uint32_t>> colors_;
   uint32_t color_entry_ = 0;
   bool color_entry_set_ = false;

@@ -24,7 +24,8 @@
 //     become U+FFFD; control characters other than tab and line break are dropped.
 //   - Symbols: "\\" "\{" "\}" themselves, "\~" no-break space, "\_" non-breaking hyphen, "\-"
 //     (optional hyphen) nothing, "\*" skips the rest of its group; others are ignored.
-//   - Destinations: fonttbl gives the names of "\fN" (entries "\fN ... name;"), colortbl the
+//   - Destinations: fonttbl gives the names of "\fN" (entries "\fN ... name;", the name cut
+//     after kMaxRtfFontNameLength characters), colortbl the
 //     colours of "\cfN" ("\redN\greenN\blueN;" entries, an entry without them is "auto"). The
 //     groups of the stylesheet, document information, pictures, objects, headers, footers,
 //     footnotes, field instructions and numbering definitions are skipped, as is "\binN"'s
@@ -55,6 +56,12 @@ namespace quillset::ui::gtk::rtf {
 
 inline constexpr size_t kMaxRtfBytes = 16 * 1024 * 1024;
 inline constexpr size_t kMaxRtfGroupDepth = 256;
+// A run, a paragraph or an entry of the font or colour table costs far more memory than the
+// few bytes that make it, and every group and run carries a copy of its font's name: these
+// bound what a hostile document takes. A licence or readme has a few thousand pieces; the
+// system's font names have at most 31 characters.
+inline constexpr size_t kMaxRtfPieces = 1 << 18;  // runs, paragraphs and table entries together
+inline constexpr size_t kMaxRtfFontNameLength = 31;
 
 class RtfError : public std::runtime_error {
  public:
@@ -97,8 +104,8 @@ struct RtfDocument {
   std::vector<RtfParagraph> paragraphs;
 };
 
-// Throws RtfError for input that does not start a document, is larger than kMaxRtfBytes or
-// nests groups deeper than kMaxRtfGroupDepth.
+// Throws RtfError for input that does not start a document, is larger than kMaxRtfBytes, nests
+// groups deeper than kMaxRtfGroupDepth or makes more than kMaxRtfPieces pieces.
 RtfDocument ReadRtf(std::string_view bytes);
 
 // Whether the bytes start with "{\rtf" after blanks.
