@@ -177,7 +177,7 @@ TEST(Startup, FailuresEndWithTheirExitCodes) {
     const char* package;  // file put beside the engine, or nullptr
     int exit_code;
     const char* message;
-    size_t trace_lines;  // lines written before the run ended
+    size_t trace_lines;  // lines written before the run ended, its message aside
   } cases[] = {
       {"nothing appended", "", true, false, "setup.msi", 13, "For internal use only", 3},
       {"no resource archive", PlainScript(), false, false, "setup.msi", 14, "Setup resource not found", 11},
@@ -199,10 +199,12 @@ TEST(Startup, FailuresEndWithTheirExitCodes) {
       SCOPED_TRACE(std::string(c.name) + (silent ? " (silent)" : " (interactive)"));
       EXPECT_FALSE(run.process.timed_out);
       EXPECT_EQ(run.process.exit_code, c.exit_code) << run.process.err;
-      EXPECT_EQ(run.trace_lines.size(), c.trace_lines) << run.trace;
-      if (silent)
+      // A silent run shows no message: its trace log holds it instead.
+      EXPECT_EQ(run.trace_lines.size(), c.trace_lines + (silent ? 1 : 0)) << run.trace;
+      if (silent) {
         EXPECT_EQ(run.process.err, "");
-      else
+        EXPECT_NE(run.trace.find(c.message), std::string::npos) << run.trace;
+      } else
         EXPECT_NE(run.process.err.find(c.message), std::string::npos) << run.process.err;
       EXPECT_TRUE(SupportFolders(prefix).empty());
     }
