@@ -141,6 +141,15 @@ void ApplyChanges(Statement& statement) {
   // Only an installation over an installed product reads files it may lack.
   const bool sources_needed = install && IsTrueVariable(s.variables, "MAINTENANCE");
   if (!PrepareSources(statement, registered, package_name, sources_needed, result_parameter)) return;
+  if (install && context.cache_room_shortage) {
+    if (const std::string shortage = context.cache_room_shortage(); !shortage.empty()) {
+      s.variables.SetVariable("LASTERROR", shortage, statement.Context());
+      if (context.write_trace_line) context.write_trace_line(shortage);
+      if (!result_parameter.empty())
+        statement.Assign(statement.ResultVariable(result_parameter), OutcomeText(msi::InstallerOutcome::kError));
+      return;
+    }
+  }
 
   msi::InstallerRunInputs inputs;
   if (s.localization.active()) {

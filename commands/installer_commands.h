@@ -25,6 +25,9 @@ struct InstallerCommandContext {
   // After a successful "Apply Changes" (its parameters 3 and 4): the engine cache is written or
   // removed.
   std::function<void(bool install, bool remove)> changes_applied;
+  // Before an installation: why the engine cache would not fit on its disk; empty when it would.
+  // An installation that could not be cached afterwards would have no uninstall entry.
+  std::function<std::string()> cache_room_shortage;
   // Package edits before the installer starts (the package's Windows path is given).
   std::function<void(const std::string& package)> apply_pending_properties;
   std::function<void(const std::string& package)> apply_platform_edits;

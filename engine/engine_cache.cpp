@@ -1,5 +1,9 @@
 #include "engine/engine_cache.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "commands/uninstall_entry.h"
 #include "engine/cache_files.h"
 #include "engine/cache_paths.h"
@@ -139,6 +143,25 @@ std::string MarkerFile(Engine& e, const std::string& folder) {
   return IsPlainFolderName(product) ? folder + product : std::string();
 }
 
+struct CacheCopy {
+  std::string source, target;
+};
+
+// The files a cache takes from the setup, as they are copied into folder.
+std::vector<CacheCopy> CacheCopies(Engine& e, const std::string& folder) {
+  const auto& s = e.startup;
+  const std::string base = s.engine_folder + s.engine_base_name;
+  const msi::InstanceState& instance = e.run.instance;
+  return {{s.engine_path, folder + platform::ExtractFileName(s.engine_path)},
+          {instance.edited_package.empty() ? s.package_source : instance.edited_package,
+           folder + s.engine_base_name + ".msi"},
+          {base + ".res", folder + s.engine_base_name + ".res"},
+          {s.engine_folder + "zep.lib", folder + "zep.lib"},
+          // The window system's renderer travels with the engine: maintenance runs show the wizard too.
+          {s.engine_folder + platform::kRendererLibraryFile, folder + platform::kRendererLibraryFile},
+          {s.engine_folder + "setup.bmp", folder + "setup.bmp"}};
+}
+
 void WriteCache(Engine& e, const std::string& folder) {
   auto& files = e.platform.files;
   const auto& s = e.startup;
@@ -151,16 +174,7 @@ void WriteCache(Engine& e, const std::string& folder) {
     std::string marker = MarkerFile(e, folder);
     if (!marker.empty()) platform::WriteWholeFile(files, marker, "");
   }
-  const std::string base = s.engine_folder + s.engine_base_name;
-  const msi::InstanceState& instance = e.run.instance;
-  CopyIntoCache(e, s.engine_path, folder + platform::ExtractFileName(s.engine_path));
-  CopyIntoCache(e, instance.edited_package.empty() ? s.package_source : instance.edited_package,
-                folder + s.engine_base_name + ".msi");
-  CopyIntoCache(e, base + ".res", folder + s.engine_base_name + ".res");
-  CopyIntoCache(e, s.engine_folder + "zep.lib", folder + "zep.lib");
-  // The window system's renderer travels with the engine: maintenance runs show the wizard too.
-  CopyIntoCache(e, s.engine_folder + platform::kRendererLibraryFile, folder + platform::kRendererLibraryFile);
-  CopyIntoCache(e, s.engine_folder + "setup.bmp", folder + "setup.bmp");
+  for (const CacheCopy& copy : CacheCopies(e, folder)) CopyIntoCache(e, copy.source, copy.target);
 
   const std::string data = folder + s.engine_base_name;
   WriteEngineCacheData(e, data + ".dat", true);
@@ -188,6 +202,33 @@ void WriteCache(Engine& e, const std::string& folder) {
 }
 
 }  // namespace
+
+std::string EngineCacheRoomShortage(Engine& e) {
+  auto& files = e.platform.files;
+  std::string folder;
+  try {
+    folder = EngineCacheFolder(e);
+  } catch (const std::exception&) {
+    return "";  // the cache write reports what is wrong with its folder
+  }
+  // Each copy is written beside its old file before it replaces it; the installer keeps a copy
+  // of the package too; the cache's own data files and registrations take little.
+  constexpr uint64_t kDataRoom = 256 * 1024;
+  uint64_t growth = kDataRoom, largest = 0;
+  for (const CacheCopy& copy : CacheCopies(e, folder)) {
+    if (SamePath(files, copy.source, copy.target)) continue;
+    const uint64_t size = files.FileSize(copy.source).value_or(0);
+    const uint64_t old_size = files.FileSize(copy.target).value_or(0);
+    if (size > old_size) growth += size - old_size;
+    largest = std::max(largest, std::min(size, old_size));
+    if (copy.target.ends_with(".msi")) growth += size;
+  }
+  const uint64_t needed = growth + largest;
+  const std::optional<uint64_t> free = files.FreeSpace(folder);
+  if (!free || *free >= needed) return "";
+  return "There is not enough disk space for the engine cache in " + folder + ": " + std::to_string(needed / 1024) +
+         " KB are needed, " + std::to_string(*free / 1024) + " KB are free";
+}
 
 bool HasAdvertisementMarker(Engine& e) {
   return e.platform.files.DirectoryExists(EngineCacheFolder(e) + kAdvertisementMarker);

@@ -3,6 +3,8 @@
 // every run.
 #pragma once
 
+#include <string>
+
 namespace quillset::engine {
 
 class Engine;
@@ -17,6 +19,10 @@ void WriteEngineCache(Engine& engine, bool install, bool remove);
 // The cache folder and the product's registration go. A folder that cannot be deleted (its
 // engine still running) is moved aside to "~N" beside it.
 void RemoveEngineCache(Engine& engine);
+
+// Why the disk of the product's engine cache cannot take what an installation will copy there
+// (counting the installer's own copy of the package); empty when it can or cannot be told.
+std::string EngineCacheRoomShortage(Engine& engine);
 
 // The product's engine cache folder holds the advertisement marker "__ad".
 bool HasAdvertisementMarker(Engine& engine);

@@ -377,6 +377,7 @@ class EngineRun {
     c.browse_for_folder = [this](const std::string& title) { return e_.dialogs.BrowseForFolder(title).value_or(""); };
     c.advertised_marker = [this] { return HasAdvertisementMarker(e_); };
     c.changes_applied = [this](bool install, bool remove) { WriteEngineCache(e_, install, remove); };
+    c.cache_room_shortage = [this] { return EngineCacheRoomShortage(e_); };
     // The package edits go through the installer's database functions.
     auto editor = [this](const std::string& package) -> std::optional<msi::PackageEditor> {
       platform::InstallerFunctions* functions = e_.platform.installer.Bind();

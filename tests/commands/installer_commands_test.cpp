@@ -82,6 +82,17 @@ TEST_F(InstallerCommandsTest, AFailedInstallationIsAnError) {
   EXPECT_TRUE(applied_.empty());
 }
 
+// An installation whose engine cache would not fit is not started: a product installed without
+// its cache would have no uninstall entry. A removal needs no room.
+TEST_F(InstallerCommandsTest, AnInstallationWithoutRoomForItsCacheIsNotStarted) {
+  context_.cache_room_shortage = [] { return std::string("There is not enough disk space for the engine cache"); };
+  Run({{"Apply Changes", {"Progress", "result", "TRUE", "FALSE"}}});
+  EXPECT_EQ(Var("RESULT"), "ERROR");
+  EXPECT_EQ(Var("LASTERROR"), "There is not enough disk space for the engine cache");
+  EXPECT_FALSE(Installed());
+  EXPECT_TRUE(applied_.empty());
+}
+
 // Stands between the installer and the engine's handler: the user presses Cancel at the first
 // message after a file of the product has been laid down.
 struct CancelOnceAFileIsThere {

@@ -71,6 +71,12 @@ class FilesInUse : public testing::ForwardingFileSystem {
 
   // Copies into this folder fail, as on a full disk.
   std::string full_folder;
+  // The free space every drive reports, when set.
+  std::optional<uint64_t> free_space;
+
+  std::optional<uint64_t> FreeSpace(const std::string& p) override {
+    return free_space ? free_space : real_.FreeSpace(p);
+  }
 
   bool CopyFile(const std::string& from, const std::string& to, bool overwrite) override {
     if (!full_folder.empty() && to.starts_with(full_folder)) return false;
@@ -346,6 +352,28 @@ TEST(EngineCache, AnEngineThatCannotBeCopiedIsNeverRegistered) {
   WriteEngineCache(*repair, true, false);
   EXPECT_EQ(m.Value(platform::RootKey::kCurrentUser, entry, "ModifyPath"), registered);
   EXPECT_EQ(m.Read(registered), "content of setup.exe");
+}
+
+// Before an installation: the room its cache takes, counted against the cache's drive. A cache
+// that holds the same files already needs room only for one file written beside its old copy
+// and for the installer's copy of the package.
+TEST(EngineCache, RoomForTheCacheIsCountedBeforeTheInstallation) {
+  Machine m;
+  MakeSetup(m, kMedia);
+  auto e = StartedEngine(m, kMedia);
+  Boot(*e);
+  uint64_t total = 0;
+  for (const char* name : {"setup.exe", "setup.msi", "setup.res", "zep.lib", "setup.bmp"})
+    total += m.files->FileSize(std::string(kMedia) + name).value_or(0);
+  const uint64_t package = m.files->FileSize(std::string(kMedia) + "setup.msi").value_or(0);
+  const uint64_t needed = 256 * 1024 + total + package;
+  m.files->free_space = needed;
+  EXPECT_EQ(EngineCacheRoomShortage(*e), "");
+  m.files->free_space = needed - 1;
+  EXPECT_NE(EngineCacheRoomShortage(*e).find("not enough disk space for the engine cache in "), std::string::npos);
+  WriteEngineCache(*e, true, false);
+  m.files->free_space = 256 * 1024 + package + 100;
+  EXPECT_EQ(EngineCacheRoomShortage(*e), "");
 }
 
 // A removal killed once it has unregistered the product leaves a folder nothing points to; a
