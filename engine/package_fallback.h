@@ -8,7 +8,7 @@
 
 namespace quillset::engine {
 
-struct Engine;
+class Engine;
 
 // Whether the engine runs from a product's engine cache.
 bool RunsFromEngineCache(Engine& e);
