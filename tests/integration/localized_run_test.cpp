@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "engine/cache_paths.h"
 #include "platform/posix/posix_platform.h"
 #include "tests/support/packages/test_product.h"
 #include "tests/support/setup_fixture.h"
@@ -67,6 +68,22 @@ TEST_F(LocalizedRun, TheDefaultLanguageIsSpokenSavedAndSpokenAgainByMaintenance)
   EXPECT_EQ(ReadFile(fs::path(cached).parent_path() / "setup.lan"), "German\r\n");
   ProcessResult maintenance = RunProcess({cached, "/s"}, {{"QUILLSET_PREFIX", prefix_.path()}}, 300);
   EXPECT_EQ(maintenance.exit_code, 50) << maintenance.err;
+}
+
+// LANGUAGE on a silent run's command line picks the language over the script's default, and the
+// installation saves that one.
+TEST_F(LocalizedRun, ALanguageOnTheCommandLineIsSpokenAndSaved) {
+  EngineRun run = RunSetup(*setup_, prefix_.path(), {"/s", "LANGUAGE=French"});
+  ASSERT_EQ(run.process.exit_code, 30) << run.process.err << run.trace;
+  EXPECT_NE(run.trace.find("GREETING,Salutations"), std::string::npos) << run.trace;
+  EXPECT_NE(run.trace.find("LANGUAGE,French"), std::string::npos);
+  auto host = platform::posix::CreatePosixPlatform({prefix_.path(), {"/usr/bin/test"}});
+  const std::string cache = platform::ReadRegistryString(host->platform().registry, platform::RootKey::kLocalMachine,
+                                                         std::string(engine::kIdentityKey) + kProduct, "") +
+                            platform::ReadRegistryString(host->platform().registry, platform::RootKey::kCurrentUser,
+                                                         std::string(engine::kIdentityKey) + kProduct, "");
+  ASSERT_FALSE(cache.empty());
+  EXPECT_EQ(ReadFile(host->paths().ToHost(cache + "setup.lan").value_or("")), "French\r\n");
 }
 
 }  // namespace
