@@ -60,6 +60,9 @@ void Register(Engine& e, const std::string& folder) {
   const std::string engine_file = platform::ExtractFileName(e.startup.engine_path);
   const std::string product = v.GetVariable("PRODUCTCODE");
   const std::string title = v.GetVariable("TITLE");
+  // The cache's own record first: registrations cut short (a full disk) then point to a cache
+  // that names its instance, and the entry leads to a removal that finds it.
+  WriteTextLines(e.platform.files, folder + kInstanceFile, {product, v.GetVariable("REVISIONCODE"), title});
   std::unique_ptr<platform::RegistryKey> key;
   platform::OsVersion os = e.platform.system.GetOsVersion();
   if (os.nt_family && os.major >= 5 && !product.empty() &&
@@ -81,7 +84,6 @@ void Register(Engine& e, const std::string& folder) {
   }
   if (!product.empty() && registry.CreateKey(hive, kIdentityKey + product, platform::kKeyWrite, &key) == platform::kRegOk)
     SetString(*key, "", folder);
-  WriteTextLines(e.platform.files, folder + kInstanceFile, {product, v.GetVariable("REVISIONCODE"), title});
 }
 
 // Deletes the key and then its parents while they hold nothing, up to the path's first key
