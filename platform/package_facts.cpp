@@ -52,16 +52,22 @@ UINT FetchAll(InstallerFunctions& msi, MSIHANDLE database, const std::string& sq
   }
 }
 
+// The ProductCode of an open package; empty when it has none.
+std::string ProductCodeIn(InstallerFunctions& msi, MSIHANDLE database) {
+  std::vector<std::string> codes;
+  if (FetchAll(msi, database, "SELECT `Value` FROM `Property` WHERE `Property`='ProductCode'", &codes) !=
+          msi::kSuccess ||
+      codes.empty())
+    return "";
+  return codes.front();
+}
+
 }  // namespace
 
 UINT ProductCodeOf(InstallerFunctions& msi, const std::string& package, std::string& code) {
-  OwnedHandle database{msi}, view{msi}, row{msi};
+  OwnedHandle database{msi};
   if (OpenReadOnly(msi, package, database) != msi::kSuccess) return msi::kErrorInstallPackageOpenFailed;
-  if (msi.MsiDatabaseOpenViewA(database.value, "SELECT `Value` FROM `Property` WHERE `Property`='ProductCode'",
-                               &view.value) != msi::kSuccess ||
-      msi.MsiViewExecute(view.value, 0) != msi::kSuccess || msi.MsiViewFetch(view.value, &row.value) != msi::kSuccess)
-    return msi::kErrorInstallPackageInvalid;
-  code = FieldText(msi, row.value, 1);
+  code = ProductCodeIn(msi, database.value);
   return code.empty() ? msi::kErrorInstallPackageInvalid : msi::kSuccess;
 }
 
@@ -96,8 +102,8 @@ std::string PackageProblem(InstallerFunctions& msi, const std::string& package, 
   for (const std::string& table : tables)
     if (FetchAll(msi, database.value, "SELECT * FROM `" + table + "`") != msi::kSuccess)
       return "its table " + table + " cannot be read";
-  std::string code;
-  if (ProductCodeOf(msi, package, code) != msi::kSuccess) return "it names no product";
+  const std::string code = ProductCodeIn(msi, database.value);
+  if (code.empty()) return "it names no product";
   if (!product_code.empty() && !EqualsIgnoreCase(code, product_code)) return "it is the package of " + code;
   return "";
 }
