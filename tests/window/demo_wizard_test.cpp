@@ -1,9 +1,10 @@
 // The demo setup's wizard in real windows, walked to the end: Escape asks whether to cancel,
 // the window menu offers the About box, the licence must be accepted before Next works, the
-// folder browser opens where the target is, the product is installed, the finish page closes
-// the setup. The localized demo asks for its language first and then speaks it on every page
-// and in its messages. With QUILLSET_SCREENSHOTS set to a folder, a picture of every page is
-// saved there (the pictures of the documentation are made this way).
+// folder browser opens where the target is, a component's image opens its menu, the product is
+// installed, the finish page closes the setup. The localized demo asks for its language first
+// and then speaks it on every page and in its messages. With QUILLSET_SCREENSHOTS set to a
+// folder, a picture of every page is saved there (the pictures of the documentation are made
+// this way).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -108,6 +109,18 @@ TEST_F(DemoWizard, WalksToTheEndAndInstalls) {
   app_->Find("btnNext").Click();
 
   Page("Select Features", "4-components");
+  // A click on a component's image opens its menu; the menu's choices set the component's state,
+  // which its check box tells.
+  Element features = app_->Find("tvFeatures");
+  constexpr int kChoiceColumn = 0, kImageColumn = 1;
+  features.Cell("Program", kImageColumn).MouseClick();
+  app_->FindByName("menu item", "Entire feature will be unavailable").Click();
+  WaitUntil([&] { return !features.Cell("Program", kChoiceColumn).Checked(); }, atspi::kDefaultTimeout,
+            "Program not to be installed");
+  features.Cell("Program", kImageColumn).MouseClick();
+  app_->FindByName("menu item", "Will be installed on local hard drive").Click();
+  WaitUntil([&] { return features.Cell("Program", kChoiceColumn).Checked(); }, atspi::kDefaultTimeout,
+            "Program to be installed again");
   app_->Find("btnNext").Click();
 
   Page("Completing the Quillset Demo Setup", "5-finish");

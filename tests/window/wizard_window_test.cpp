@@ -148,7 +148,7 @@ TEST_F(WizardWindow, AWalkForwardAndBackBindsWhatTheUserSets) {
   Element extras = app_->Find("clbExtras");
   extras.Cell("Sources", 0).MouseClick();
   Element style = app_->Find("tvStyle");
-  style.Cell("Modern", 1).SetExpanded(true);
+  style.Cell("Modern", 2).SetExpanded(true);  // after the check box and the image
   style.SelectRow("Dark");
   WaitUntil([&] { return app_->Find("rbJustMe").Checked() && !app_->Find("rbAllUsers").Checked(); },
             atspi::kDefaultTimeout, "the other radio button to be unchecked");

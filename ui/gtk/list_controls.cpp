@@ -1,6 +1,8 @@
 // List boxes and check lists, combo boxes, tree views.
+#include <array>
 #include <vector>
 
+#include "ui/gtk/component_images.h"
 #include "ui/gtk/control_kinds.h"
 #include "ui/gtk/design_units.h"
 
@@ -136,32 +138,50 @@ class ComboBox final : public ControlWidget {
   bool typed_;
 };
 
-enum TreeColumn { kTreeText, kTreeChosen, kTreeHasChoice, kTreeColumns };
+enum TreeColumn { kTreeText, kTreeChosen, kTreeHasChoice, kTreeImage, kTreeColumns };
+enum TreeViewColumn { kChoiceColumn, kImageColumn, kTextColumn };
 
-// Tree views. A node that carries a component shows its choice as a check box; a click on it is
-// a mouse-up over the node's image, which opens the component menu.
+// Tree views. A node that carries a component shows its choice twice: as a check box, which a
+// screen reader tells, and as the component image. A click on either is a mouse-up over the
+// node's image, which opens the component menu.
 class TreeView final : public ControlWidget {
  public:
   TreeView(View view, WindowContext& window) : ControlWidget(view, window) {
-    store_ = gtk_tree_store_new(kTreeColumns, G_TYPE_STRING, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN);
+    store_ = gtk_tree_store_new(kTreeColumns, G_TYPE_STRING, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN, G_TYPE_INT);
     GtkWidget* tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tree), FALSE);
-    // The choice and the text in columns of their own, so that a screen reader meets each as a
-    // cell; the expander goes with the text.
+    // The choice, the image and the text in columns of their own, so that a screen reader meets
+    // each as a cell; the expander goes with the text.
     GtkCellRenderer* toggle = gtk_cell_renderer_toggle_new();
     gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(tree), -1, "", toggle, "active", kTreeChosen, "visible",
                                                 kTreeHasChoice, nullptr);
+    GtkCellRenderer* image = gtk_cell_renderer_pixbuf_new();
+    gtk_tree_view_insert_column_with_data_func(GTK_TREE_VIEW(tree), -1, "", image, ShowImage, this, nullptr);
     gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(tree), -1, "", gtk_cell_renderer_text_new(), "text",
                                                 kTreeText, nullptr);
-    gtk_tree_view_set_expander_column(GTK_TREE_VIEW(tree), gtk_tree_view_get_column(GTK_TREE_VIEW(tree), 1));
+    gtk_tree_view_set_expander_column(GTK_TREE_VIEW(tree), gtk_tree_view_get_column(GTK_TREE_VIEW(tree), kTextColumn));
     g_signal_connect(toggle, "toggled", SignalHandler([](GtkCellRendererToggle*, gchar* path_text, gpointer self) {
                        auto* tree = static_cast<TreeView*>(self);
-                       if (tree->window().mirroring()) return;
-                       platform::NodePath path = PathOf(path_text);
-                       tree->window().Defer([tree, path] {
-                         tree->window().input().SelectNode(tree->view(), path);
-                         tree->window().input().MouseUp(tree->view(), true);
-                       });
+                       if (!tree->window().mirroring()) tree->MouseUpOnImage(PathOf(path_text));
+                     }),
+                     this);
+    g_signal_connect(tree, "button-release-event",
+                     SignalHandler([](GtkWidget* widget, GdkEventButton* event, gpointer self) -> gboolean {
+                       auto* tree = static_cast<TreeView*>(self);
+                       GtkTreePath* path = nullptr;
+                       GtkTreeViewColumn* column = nullptr;
+                       if (event->button != 1 || event->window != gtk_tree_view_get_bin_window(GTK_TREE_VIEW(widget)) ||
+                           !gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(widget), static_cast<int>(event->x),
+                                                          static_cast<int>(event->y), &path, &column, nullptr, nullptr))
+                         return FALSE;
+                       gchar* text = gtk_tree_path_to_string(path);
+                       platform::NodePath node = PathOf(text);
+                       g_free(text);
+                       gtk_tree_path_free(path);
+                       if (column == gtk_tree_view_get_column(GTK_TREE_VIEW(widget), kImageColumn) &&
+                           tree->HasImage(node))
+                         tree->MouseUpOnImage(node);
+                       return FALSE;
                      }),
                      this);
     SetWidgets(InScrolledFrame(tree), tree);
@@ -180,7 +200,11 @@ class TreeView final : public ControlWidget {
                      this);
     ForwardKeys(tree);
   }
-  ~TreeView() override { g_object_unref(store_); }
+  ~TreeView() override {
+    g_object_unref(store_);
+    for (cairo_surface_t* image : images_)
+      if (image) cairo_surface_destroy(image);
+  }
 
   void SyncContent() override {
     WindowContext::Mirroring mirroring(window());
@@ -190,7 +214,8 @@ class TreeView final : public ControlWidget {
       for (const platform::TreeNode& node : nodes) {
         GtkTreeIter row;
         gtk_tree_store_insert_with_values(store_, &row, parent, -1, kTreeText, window().Shown(node.text).c_str(), kTreeChosen,
-                                          node.image_index == 1, kTreeHasChoice, node.data != 0, -1);
+                                          node.image_index == 1, kTreeHasChoice, node.data != 0, kTreeImage,
+                                          node.data != 0 ? node.image_index : -1, -1);
         self(self, node.children, &row);
       }
     };
@@ -220,6 +245,48 @@ class TreeView final : public ControlWidget {
   }
 
  private:
+  // A node's image: the component images hold two, and only nodes of components show one.
+  static void ShowImage(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* row,
+                        gpointer self) {
+    auto* tree = static_cast<TreeView*>(self);
+    int index = -1;
+    gtk_tree_model_get(model, row, kTreeImage, &index, -1);
+    const bool shown = index == 0 || index == 1;
+    g_object_set(cell, "visible", shown, "surface", shown ? tree->Image(index) : nullptr, nullptr);
+  }
+
+  cairo_surface_t* Image(int index) {
+    const int scale = gtk_widget_get_scale_factor(inner());
+    if (scale != images_scale_) {
+      for (cairo_surface_t*& image : images_) {
+        if (image) cairo_surface_destroy(image);
+        image = nullptr;
+      }
+      images_scale_ = scale;
+    }
+    cairo_surface_t*& image = images_[static_cast<size_t>(index)];
+    if (!image) image = DrawComponentImage(index, scale);
+    return image;
+  }
+
+  bool HasImage(const platform::NodePath& path) const {
+    const std::vector<platform::TreeNode>* nodes = &view().Nodes();
+    const platform::TreeNode* node = nullptr;
+    for (size_t index : path) {
+      if (index >= nodes->size()) return false;
+      node = &(*nodes)[index];
+      nodes = &node->children;
+    }
+    return node && node->data != 0;
+  }
+
+  void MouseUpOnImage(const platform::NodePath& path) {
+    window().Defer([this, path] {
+      window().input().SelectNode(view(), path);
+      window().input().MouseUp(view(), true);
+    });
+  }
+
   static platform::NodePath PathOf(const char* text) {
     platform::NodePath path;
     const char* at = text;
@@ -234,6 +301,8 @@ class TreeView final : public ControlWidget {
   }
 
   GtkTreeStore* store_;
+  std::array<cairo_surface_t*, 2> images_{};
+  int images_scale_ = 0;
 };
 
 }  // namespace

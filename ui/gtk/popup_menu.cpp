@@ -41,13 +41,25 @@ std::optional<size_t> RunPopupMenu(GtkWindow* parent, const std::vector<std::str
                    }),
                    loop);
   if (parent) gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(parent), nullptr);
-  if (at && parent) {
+  GdkWindow* parent_window = parent ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr;
+  GdkEvent* trigger = gtk_get_current_event();
+  if (at && parent_window) {
     GdkRectangle point{at->first, at->second, 1, 1};
-    gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(GTK_WIDGET(parent)), &point, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, nullptr);
+    gtk_menu_popup_at_rect(GTK_MENU(menu), parent_window, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                           nullptr);
+  } else if (trigger) {
+    gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
   } else {
-    gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+    // Asked from the main loop rather than from an event (a click is handled after its signal
+    // returns): the menu opens where the pointer is now.
+    GdkWindow* window = parent_window ? parent_window : gdk_get_default_root_window();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+    int x = 0, y = 0;
+    gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
+    GdkRectangle point{x, y, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), window, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
   }
+  if (trigger) gdk_event_free(trigger);
   if (gtk_widget_get_visible(menu)) g_main_loop_run(loop);
   g_main_loop_unref(loop);
   gtk_widget_destroy(menu);

@@ -1,5 +1,6 @@
 #include "tests/support/atspi/accessible.h"
 
+#include <X11/Xlib.h>
 #include <atspi/atspi.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -237,7 +238,21 @@ void Element::DoAction(const std::string& name) {
   throw std::runtime_error(Describe() + " has no action '" + name + "'; its actions: " + Join(names));
 }
 
+// A display without a window manager gives the keyboard to the window under the pointer, until
+// a program sets the focus itself: a window that takes the focus leaves it on the root window
+// when it closes. A click gives the pointer's rule back, as a window manager would give the
+// keyboard to the window clicked.
+namespace {
+void FocusFollowsPointer() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XCloseDisplay(display);
+}
+}  // namespace
+
 void Element::MouseClick(int button) {
+  FocusFollowsPointer();
   auto component = Require(atspi_accessible_get_component_iface(accessible_), *this, "component");
   GError* error = nullptr;
   AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
