@@ -107,10 +107,11 @@ struct ExtractMedia {
   bool succeeded = false;
   bool wrong_password = false;
 
-  void Run(platform::Platform& platform, const std::string& archive_library, ui::WorkerLink& link) {
+  void Run(platform::Platform& platform, const std::string& archive_library, const script::ResourceStrings& texts,
+           ui::WorkerLink& link) {
     platform::FileSystem& files = platform.files;
     files.CreateDirectories(data_folder);
-    media::SevenZipWrap archives(platform.libraries, archive_library);
+    media::SevenZipWrap archives(platform.libraries, archive_library, texts);
     auto progress = [&](const std::string& entry, int64_t done, int64_t total) {
       const int64_t percent = ExtractionPercent(done, total);
       return link.Report(heading + "\r" + ExtractionProgressText(entry, percent, complete_text), 0, 100, percent);
@@ -246,11 +247,12 @@ class Preparation {
       job->web_media_files = s_.script.web_media_files;
       job->heading = HeadingOf(s_, kMsgExtractHeading, block_name_);
       job->complete_text = s_.messages.Get(script::kMsgComplete);
-      job->wrong_password_text = media::ListingErrorText(kIncorrectPasswordCode);
+      const script::ResourceStrings& texts = s_.archives.texts();
+      job->wrong_password_text = media::ListingErrorText(texts, kIncorrectPasswordCode);
       platform::Platform& platform = s_.platform;
       const std::string library = state_.archive_library;
-      const bool finished =
-          RunWorker(s_, [job, &platform, library](ui::WorkerLink& link) { job->Run(platform, library, link); });
+      const bool finished = RunWorker(
+          s_, [job, &platform, library, &texts](ui::WorkerLink& link) { job->Run(platform, library, texts, link); });
       const bool cancelled = s_.progress.cancel_requested();
       if (finished && job->succeeded && !cancelled) break;
       RemoveBlockFolder(files_, block_folder_);

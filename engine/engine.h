@@ -20,6 +20,7 @@
 #include "script/loaded_script.h"
 #include "script/localization.h"
 #include "script/message_table.h"
+#include "script/resource_strings.h"
 #include "ui/dialog_pool.h"
 #include "ui/progress.h"
 #include "vars/variable_store.h"
@@ -90,6 +91,8 @@ class Engine {
   CommandLine command_line;
   TraceLog trace;
   script::MessageTable messages;
+  // The texts outside the message table, in the language the run speaks.
+  script::ResourceStrings resources;
   script::LoadedScript script;
   StartupState startup;
   RunState run;

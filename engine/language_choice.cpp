@@ -88,6 +88,7 @@ void ApplyLanguage(Engine& e) {
   e.localization.SetCurrentLanguage(language);
   if (!language.empty() && language != e.run.last_applied_language) {
     e.run.last_applied_language = language;
+    e.resources.SetLanguage(language);
     // Translations and message files are written in their language's code page.
     const uint32_t code_page = script::AnsiCodePageOfLanguage(language);
     e.platform.system.SetTextCodePage(code_page);

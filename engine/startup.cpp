@@ -119,6 +119,8 @@ class EngineRun {
     s.engine_base_name = platform::ChangeFileExt(platform::ExtractFileName(s.engine_path), "");
     s.temp_folder = platform::IncludeTrailingBackslash(system.TempFolder());
     files_.CreateDirectories(s.temp_folder);
+    // The engine's own texts speak the user's language until the run applies one of its own.
+    e_.resources.SetLanguage(script::LanguageNameOfId(system.UserDefaultUiLanguage()));
     LoadLibraryMessages();
     s.resource_archive = s.engine_folder + s.engine_base_name + ".res";
     e_.command_line = ParseCommandLine(system.CommandLine());
@@ -267,7 +269,7 @@ class EngineRun {
 
     Trace("    <CompileScript>");
     script::CompileTables tables;
-    script::CompileResult compiled = script::Compile(e_.script, e_.variables, tables);
+    script::CompileResult compiled = script::Compile(e_.script, e_.variables, tables, e_.resources);
     if (compiled.result != script::kCompiledSuccessfully) throw HaltRun{kExitCompileFailure};
     e_.run.records.deferral = std::move(tables.deferral);
     Trace("    </CompileScript>");
@@ -472,7 +474,8 @@ Engine::Engine(platform::Platform& p, const std::string& archive_library)
       trace(p.files, p.system),
       archives(p.libraries, archive_library.empty()
                                 ? platform::ExtractFilePath(p.system.ExecutablePath()) + "zep.lib"
-                                : archive_library) {
+                                : archive_library,
+               resources) {
   instance.bootstrap = [this] { Bootstrap(*this); };
   progress.wait_for_message = [this] { return !silent() && dialogs.HandleMessage(true); };
   progress.wake = [this] { dialogs.Wake(); };

@@ -79,21 +79,22 @@ class SevenZipWrap::OperationScope {
   Operation* outer_;
 };
 
-std::string ListingErrorText(int32_t code) {
+std::string ListingErrorText(const script::ResourceStrings& texts, int32_t code) {
   switch (code) {
     case ZEP_ERROR_NOT_FOUND:
-      return "The archive file was not found";
+      return texts.Get(script::kResArchiveNotFound);
     case ZEP_ERROR_ILLEGAL_PATH:
-      return "Illegal path used in a wildcard expression";
+      return texts.Get(script::kResArchiveIllegalPath);
     case ZEP_ERROR_CANNOT_OPEN:
-      return "The archive cannot be opened: unsupported archive or incorrect password";
+      return texts.Get(script::kResArchiveCannotOpen);
     default:
-      return "General failure opening archive";
+      return texts.Get(script::kResArchiveGeneralFailure);
   }
 }
 
-SevenZipWrap::SevenZipWrap(platform::Libraries& libraries, std::string library_path)
-    : libraries_(libraries), library_path_(std::move(library_path)) {}
+SevenZipWrap::SevenZipWrap(platform::Libraries& libraries, std::string library_path,
+                           const script::ResourceStrings& texts)
+    : libraries_(libraries), library_path_(std::move(library_path)), texts_(texts) {}
 
 SevenZipWrap::~SevenZipWrap() = default;
 
@@ -129,7 +130,7 @@ bool SevenZipWrap::ListArchive(const std::string& archive, const std::string& pa
     int32_t handle = exports_->open_list(archive.c_str(), 0, &Callbacks::Password, 0, 0, 0, password.c_str(),
                                          &entries, &count);
     if (handle == 0) {
-      error_text = ListingErrorText(exports_->last_error());
+      error_text = ListingErrorText(texts_, exports_->last_error());
       return false;
     }
     // The listing is released even when copying a name fails.

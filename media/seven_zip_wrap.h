@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/libraries.h"
+#include "script/resource_strings.h"
 
 namespace quillset::media {
 
@@ -18,8 +19,9 @@ using ExtractionProgress = std::function<bool(const std::string& entry_name, int
 
 class SevenZipWrap {
  public:
-  // library_path: the Windows path of zep.lib; it is loaded on first use.
-  SevenZipWrap(platform::Libraries& libraries, std::string library_path);
+  // library_path: the Windows path of zep.lib; it is loaded on first use. The listing error
+  // texts come from `texts`, which outlives the wrapper.
+  SevenZipWrap(platform::Libraries& libraries, std::string library_path, const script::ResourceStrings& texts);
   ~SevenZipWrap();
   SevenZipWrap(const SevenZipWrap&) = delete;
   SevenZipWrap& operator=(const SevenZipWrap&) = delete;
@@ -35,6 +37,7 @@ class SevenZipWrap {
                            const ExtractionProgress& progress, std::string& error_text);
 
   const std::string& library_path() const { return library_path_; }
+  const script::ResourceStrings& texts() const { return texts_; }
 
  private:
   struct Exports;
@@ -46,13 +49,14 @@ class SevenZipWrap {
 
   platform::Libraries& libraries_;
   std::string library_path_;
+  const script::ResourceStrings& texts_;
   std::unique_ptr<platform::Library> library_;
   std::unique_ptr<Exports> exports_;
   std::string pending_password_;  // emptied by the first password request it answers
   bool overwrite_answer_ = false;
 };
 
-// Error texts of a failed listing.
-std::string ListingErrorText(int32_t code);
+// The error text of a failed listing, by the library's error code.
+std::string ListingErrorText(const script::ResourceStrings& texts, int32_t code);
 
 }  // namespace quillset::media

@@ -76,8 +76,8 @@ struct Failure {
 
 class Compiler {
  public:
-  Compiler(const LoadedScript& script, vars::VariableStore& store, CompileTables& tables)
-      : script_(script), store_(store), tables_(tables) {}
+  Compiler(const LoadedScript& script, vars::VariableStore& store, CompileTables& tables, const ResourceStrings& texts)
+      : script_(script), store_(store), tables_(tables), texts_(texts) {}
 
   CompileResult Run() {
     tables_.labels.clear();
@@ -94,7 +94,7 @@ class Compiler {
     } catch (const Failure& failure) {
       return {failure.statement, failure.message};
     }
-    return {kCompiledSuccessfully, CompileMessageText(kMsgCompiledSuccessfully)};
+    return {kCompiledSuccessfully, texts_.Get(kResCompiledSuccessfully)};
   }
 
  private:
@@ -103,7 +103,7 @@ class Compiler {
   std::string parameter(size_t n, size_t k) const { return script_.StatementParameter(n, k); }
 
   [[noreturn]] void Fail(size_t n, int message, const std::string& suffix = "") {
-    throw Failure{static_cast<int32_t>(n), CompileMessageText(message) + suffix};
+    throw Failure{static_cast<int32_t>(n), texts_.Get(message) + suffix};
   }
 
   void Declare(const std::string& name) {
@@ -130,11 +130,11 @@ class Compiler {
         ++ends;
         --depth;
       } else if (c == "Label" && depth != 0) {
-        Fail(n, kMsgLabelNested);
+        Fail(n, kResLabelNested);
       }
     }
     if (openers != ends) {
-      throw Failure{kBlockImbalance, CompileMessageText(openers > ends ? kMsgInsufficientEnds : kMsgTooManyEnds)};
+      throw Failure{kBlockImbalance, texts_.Get(openers > ends ? kResInsufficientEnds : kResTooManyEnds)};
     }
   }
 
@@ -144,7 +144,7 @@ class Compiler {
       if (command(n) != "Label") continue;
       std::string name = parameter(n, 1);
       std::string key = platform::UpperCase(name);
-      if (!seen.insert(key).second) Fail(n, kMsgLabelRedefined, name);
+      if (!seen.insert(key).second) Fail(n, kResLabelRedefined, name);
       tables_.labels.push_back(key);
     }
   }
@@ -170,13 +170,13 @@ class Compiler {
       const std::string& c = command(n);
       if (IsInstallerSideCommand(c)) {
         if (c == "Delete Files" && !vars::IsTrue(parameter(n, 3)) && !vars::IsTrue(parameter(n, 4)))
-          Fail(n, kMsgDeleteMode);
-        if (c == "Install Files" && parameter(n, 3).empty()) Fail(n, kMsgTargetFolder);
+          Fail(n, kResDeleteMode);
+        if (c == "Install Files" && parameter(n, 3).empty()) Fail(n, kResTargetFolder);
         tables_.deferral.back() = "FALSE";
       } else if (auto it = declaring.find(c); it != declaring.end()) {
         for (size_t k : it->second) Declare(parameter(n, k));
       } else if (c == "Is MSI Setup Installed") {
-        if (parameter(n, 2).empty()) Fail(n, kMsgVariableRequired);
+        if (parameter(n, 2).empty()) Fail(n, kResVariableRequired);
         Declare(parameter(n, 2));
       } else if (c == "Set Variable") {
         std::string name = parameter(n, 1);
@@ -184,33 +184,33 @@ class Compiler {
       } else if (c == "Web Media Block") {
         std::string name = parameter(n, 1);
         int failure = 0;
-        if (!IsLegalFileName(name)) failure = kMsgWebMediaName;
-        if (!name.empty() && parameter(n, 2).empty()) failure = kMsgWebMediaUrl;
+        if (!IsLegalFileName(name)) failure = kResWebMediaName;
+        if (!name.empty() && parameter(n, 2).empty()) failure = kResWebMediaUrl;
         if (failure) Fail(n, failure);
       } else if (c == "Convert Path" || c == "Convert Case" || c == "Extract Path" || c == "Replace String") {
         std::string name = parameter(n, 1);
-        if (!store_.Exists(name)) Fail(n, kMsgVariableNotDefined, name);
+        if (!store_.Exists(name)) Fail(n, kResVariableNotDefined, name);
       } else if (c == "Evaluate Expression") {
         Declare(parameter(n, 2));
-        if (!vars::ValidateExpression(parameter(n, 1))) Fail(n, kMsgExpressionSyntax);
+        if (!vars::ValidateExpression(parameter(n, 1))) Fail(n, kResExpressionSyntax);
       } else if (c == "GoTo Label") {
         std::string name = parameter(n, 1);
-        if (!labels.count(platform::UpperCase(name))) Fail(n, kMsgLabelUndefined, name);
+        if (!labels.count(platform::UpperCase(name))) Fail(n, kResLabelUndefined, name);
       } else if (c == "Find All Files" || c == "Check Disk Space") {
         size_t k = c == "Find All Files" ? 4 : 1;
-        if (parameter(n, k).empty()) Fail(n, kMsgVariableRequired);
+        if (parameter(n, k).empty()) Fail(n, kResVariableRequired);
         Declare(parameter(n, k));
       } else if (c == "If" || c == "Else If") {
         std::string variable = parameter(n, 1), value = parameter(n, 3);
-        if (variable.empty()) Fail(n, kMsgVariableRequired);
+        if (variable.empty()) Fail(n, kResVariableRequired);
         bool value_ok = vars::StripReference(value).empty() || IsDefined(value, true);
-        if (!value_ok) Fail(n, kMsgVariableNotDefined, value);
-        if (!IsDefined(variable, false)) Fail(n, kMsgVariableNotDefined, variable);
+        if (!value_ok) Fail(n, kResVariableNotDefined, value);
+        if (!IsDefined(variable, false)) Fail(n, kResVariableNotDefined, variable);
       } else if (c == "Display Dialog") {
-        if (parameter(n, 1).empty()) Fail(n, kMsgDialogName);
+        if (parameter(n, 1).empty()) Fail(n, kResDialogName);
         Declare(parameter(n, 2));
         std::string bound = parameter(n, 4);
-        if (!bound.empty() && !IsDefined(bound, false)) Fail(n, kMsgVariableNotDefined, bound);
+        if (!bound.empty() && !IsDefined(bound, false)) Fail(n, kResVariableNotDefined, bound);
       }
     }
   }
@@ -224,7 +224,7 @@ class Compiler {
       } else if (ClosesBlock(c)) {
         inside = false;
       } else if (inside && !script_.IsDisabled(n) && c != "Display Dialog" && c != "Comment" && c != "Ignore") {
-        Fail(n, kMsgWizardLoopContent);
+        Fail(n, kResWizardLoopContent);
       }
     }
   }
@@ -232,38 +232,16 @@ class Compiler {
   const LoadedScript& script_;
   vars::VariableStore& store_;
   CompileTables& tables_;
+  const ResourceStrings& texts_;
 };
 
 }  // namespace
 
-std::string CompileMessageText(int id) {
-  switch (id) {
-    case kMsgCompiledSuccessfully: return "Script compiled successfully";
-    case kMsgLabelNested: return "LABEL statements cannot be nested inside loops/conditionals";
-    case kMsgInsufficientEnds: return "Insufficient END statements";
-    case kMsgTooManyEnds: return "Too many END statements";
-    case kMsgLabelRedefined: return "LABEL re-defined: ";
-    case kMsgWebMediaName: return "Web Media Block name must be a legal file name";
-    case kMsgWebMediaUrl: return "Web Media Block must have at least one download URL";
-    case kMsgVariableRequired: return "Variable required";
-    case kMsgDeleteMode: return "At least one delete mode must be selected";
-    case kMsgTargetFolder:
-      return "A target folder must be specified for files that are being installed.\r"
-             "The value $TARGETDIR$ represents the destination folder chosen by the user.";
-    case kMsgVariableNotDefined: return "Variable not defined: ";
-    case kMsgExpressionSyntax:
-      return "Syntax error in expression. Please review the help topic \"Evaluate Expression\" for the correct syntax.";
-    case kMsgLabelUndefined: return "LABEL undefined: ";
-    case kMsgDialogName: return "Dialog name not specified";
-    case kMsgWizardLoopContent: return "Statements other than DISPLAY DIALOG not allowed inside WIZARD LOOP";
-    default: return std::string();
-  }
-}
-
 bool IsInstallerSideCommand(const std::string& command) { return InstallerSideCommands().count(command) > 0; }
 
-CompileResult Compile(const LoadedScript& script, vars::VariableStore& store, CompileTables& tables) {
-  return Compiler(script, store, tables).Run();
+CompileResult Compile(const LoadedScript& script, vars::VariableStore& store, CompileTables& tables,
+                      const ResourceStrings& texts) {
+  return Compiler(script, store, tables, texts).Run();
 }
 
 }  // namespace quillset::script

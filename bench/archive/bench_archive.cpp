@@ -75,7 +75,9 @@ void MakeArchive() {
 struct Extractors {
   std::unique_ptr<quillset::platform::posix::PosixPlatform> platform =
       quillset::platform::posix::CreatePosixPlatform({(kCache / "prefix").string(), {"bench_archive"}});
-  quillset::media::SevenZipWrap wrap{platform->platform().libraries, Windows(fs::path(QS_BENCH_BIN) / "zep.lib")};
+  quillset::script::ResourceStrings texts;
+  quillset::media::SevenZipWrap wrap{platform->platform().libraries, Windows(fs::path(QS_BENCH_BIN) / "zep.lib"),
+                                     texts};
 };
 
 void Fresh(const fs::path& target) {

@@ -100,7 +100,7 @@ struct ScriptRunner {
     e.script = std::move(loaded.script);
     if (translated) Localize(e);
     script::CompileTables tables;
-    script::CompileResult compiled = script::Compile(e.script, e.variables, tables);
+    script::CompileResult compiled = script::Compile(e.script, e.variables, tables, e.resources);
     if (compiled.result != script::kCompiledSuccessfully) throw std::runtime_error(compiled.message);
     e.run.records.deferral = std::move(tables.deferral);
     e.variables.SetVariable("SILENT", "TRUE", "bench");

@@ -62,8 +62,19 @@ TEST_F(ExtractArchiveTest, TheResultVariableReceivesTheArchiveErrorText) {
        {"Extract 7Zip Archive", {Windows(archive_ / "missing.7z"), "C:\\none", "gone", "", "TRUE", "TRUE"}}});
   EXPECT_EQ(Var("GOOD"), "SUCCESS");
   EXPECT_EQ(ReadFile(DriveC("right/top.txt")), "top");
-  EXPECT_EQ(Var("BAD"), media::ListingErrorText(1003));
-  EXPECT_EQ(Var("GONE"), media::ListingErrorText(1001));
+  EXPECT_EQ(Var("BAD"), "The archive cannot be opened: unsupported archive or incorrect password");
+  EXPECT_EQ(Var("GONE"), "The archive file was not found");
+}
+
+// The texts are the engine's resource strings: they speak the language the run applied.
+TEST_F(ExtractArchiveTest, TheArchiveErrorTextSpeaksTheRunsLanguage) {
+  const std::string missing = Windows(archive_ / "missing.7z");
+  engine_.resources.SetLanguage("German");
+  Run({{"Extract 7Zip Archive", {missing, "C:\\none", "german", "", "TRUE", "TRUE"}}});
+  engine_.resources.SetLanguage("Japanese");  // no texts of its own: English
+  Run({{"Extract 7Zip Archive", {missing, "C:\\none", "japanese", "", "TRUE", "TRUE"}}});
+  EXPECT_EQ(Var("GERMAN"), "Die Archivdatei wurde nicht gefunden");
+  EXPECT_EQ(Var("JAPANESE"), "The archive file was not found");
 }
 
 TEST_F(ExtractArchiveTest, ACancelStopsTheExtractionThroughTheLibrary) {

@@ -1,7 +1,7 @@
 // A localized setup as processes: its translations and its shared message file come with the
 // resources, a silent run speaks the default language (statement texts translated, the texts in
-// the trace log in their language's code page), the installation saves the language, and the
-// maintenance run of the cached engine speaks it again.
+// the trace log in their language's code page, the engine's own texts in the language too), the
+// installation saves the language, and the maintenance run of the cached engine speaks it again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,6 +29,8 @@ class LocalizedRun : public ::testing::Test {
     const std::string package = product.Build(work_.path(), "setup");
     const std::vector<Statement> statements = {
         {"Set Variable", {"GREETING", "Greetings"}},
+        // The engine's own texts speak the run's language too.
+        {"Extract 7Zip Archive", {"C:\\missing.7z", "C:\\none", "ARCHIVE", "", "TRUE", "TRUE"}},
         If("MAINTENANCE", "TRUE"), If("LANGUAGE", "German"), ExitWith("50"), End(), ExitWith("51"), End(),
         {"Apply Changes", {"", "RESULT", "TRUE", "FALSE"}},
         If("RESULT", "COMPLETE"), ExitWith("30"), End(), ExitWith("10")};
@@ -55,6 +57,7 @@ TEST_F(LocalizedRun, TheDefaultLanguageIsSpokenSavedAndSpokenAgainByMaintenance)
   // The installer's log in the trace log shows the variables: the translation in its own letters.
   EXPECT_NE(first.trace.find("GREETING,Grüße"), std::string::npos) << first.trace;
   EXPECT_NE(first.trace.find("LANGUAGE,German"), std::string::npos);
+  EXPECT_NE(first.trace.find("ARCHIVE,\"Die Archivdatei wurde nicht gefunden\""), std::string::npos);
 
   // The cached engine's maintenance run reads the saved language.
   auto host = platform::posix::CreatePosixPlatform({prefix_.path(), {"/usr/bin/test"}});
@@ -77,6 +80,7 @@ TEST_F(LocalizedRun, ALanguageOnTheCommandLineIsSpokenAndSaved) {
   ASSERT_EQ(run.process.exit_code, 30) << run.process.err << run.trace;
   EXPECT_NE(run.trace.find("GREETING,Salutations"), std::string::npos) << run.trace;
   EXPECT_NE(run.trace.find("LANGUAGE,French"), std::string::npos);
+  EXPECT_NE(run.trace.find("ARCHIVE,\"Le fichier d'archive est introuvable\""), std::string::npos);
   auto host = platform::posix::CreatePosixPlatform({prefix_.path(), {"/usr/bin/test"}});
   const std::string cache = platform::ReadRegistryString(host->platform().registry, platform::RootKey::kLocalMachine,
                                                          std::string(engine::kIdentityKey) + kProduct, "") +

@@ -22,7 +22,7 @@ Recorded RunRecording(const std::vector<Statement>& statements) {
   engine::Engine& e = fixture.engine;
   fixture.Load(statements);
   script::CompileTables compiled;
-  script::CompileResult result = script::Compile(e.script, e.variables, compiled);
+  script::CompileResult result = script::Compile(e.script, e.variables, compiled, e.resources);
   EXPECT_EQ(result.result, script::kCompiledSuccessfully) << result.message;
   e.variables.manager().Clear();
   e.run.records.deferral = compiled.deferral;

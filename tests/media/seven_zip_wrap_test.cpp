@@ -52,7 +52,7 @@ class SevenZipWrapTest : public ::testing::Test {
  protected:
   SevenZipWrapTest()
       : platform_(platform::posix::CreatePosixPlatform({dir_ / "prefix", {"test"}})),
-        wrap_(platform_->platform().libraries, Windows(quillset::testing::BinPath("zep.lib"))) {}
+        wrap_(platform_->platform().libraries, Windows(quillset::testing::BinPath("zep.lib")), texts_) {}
 
   // An archive made from the files below src (created by the caller) with extra 7z switches.
   std::string MakeArchive(const std::string& name, const std::vector<std::string>& switches = {}) {
@@ -71,6 +71,7 @@ class SevenZipWrapTest : public ::testing::Test {
 
   TempDir dir_;
   std::unique_ptr<platform::posix::PosixPlatform> platform_;
+  script::ResourceStrings texts_;
   SevenZipWrap wrap_;
   std::string error_;
 };
@@ -238,7 +239,7 @@ TEST_F(SevenZipWrapTest, FailuresBeforeExtracting) {
   EXPECT_FALSE(Extract(dir_ / "not-an-archive.7z", "", dir_ / "t"));
   EXPECT_EQ(error_, kCannotOpen);
 
-  SevenZipWrap without_library(platform_->platform().libraries, Windows(dir_ / "no-such.lib"));
+  SevenZipWrap without_library(platform_->platform().libraries, Windows(dir_ / "no-such.lib"), texts_);
   EXPECT_FALSE(without_library.ListArchive(Windows(dir_ / "missing.7z"), "", names, error_));
   EXPECT_NE(error_.find("The archive library " + Windows(dir_ / "no-such.lib") + " cannot be loaded"),
             std::string::npos)

@@ -15,11 +15,14 @@ struct Compiled {
   vars::VariableStore store;
 };
 
-std::unique_ptr<Compiled> CompileStatements(const std::vector<Statement>& statements) {
+std::unique_ptr<Compiled> CompileStatements(const std::vector<Statement>& statements,
+                                            std::string_view language = "English") {
   LoadResult loaded = LoadScript(testing::ScriptOf(statements));
   EXPECT_TRUE(loaded.ok) << loaded.error;
   auto compiled = std::make_unique<Compiled>();
-  compiled->result = Compile(loaded.script, compiled->store, compiled->tables);
+  ResourceStrings texts;
+  texts.SetLanguage(language);
+  compiled->result = Compile(loaded.script, compiled->store, compiled->tables, texts);
   return compiled;
 }
 
@@ -84,6 +87,16 @@ TEST(Compile, OutcomesOfTheChecks) {
     EXPECT_EQ(compiled->result.result, c.result) << c.name;
     EXPECT_EQ(compiled->result.message, c.message) << c.name;
   }
+}
+
+// The messages are resource strings in the language asked for; one the engine carries no texts
+// for reads English.
+TEST(Compile, MessagesSpeakTheLanguageAskedFor) {
+  const std::vector<Statement> undefined_label = {{"GoTo Label", {"Nowhere"}}};
+  EXPECT_EQ(CompileStatements(undefined_label, "german")->result.message, "LABEL nicht definiert: Nowhere");
+  EXPECT_EQ(CompileStatements(undefined_label, "French")->result.message, "LABEL non d\xE9" "fini : Nowhere");
+  EXPECT_EQ(CompileStatements(undefined_label, "Swedish")->result.message, "LABEL undefined: Nowhere");
+  EXPECT_EQ(CompileStatements({End()}, "German")->result.message, "Zu viele END-Anweisungen");
 }
 
 TEST(Compile, TablesAndDeclarations) {
