@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/install-packages
+# clang: its sanitizers are the reference ones, and it compiles the instrumented code faster than
+# GCC. CC and CXX choose another compiler (in a build folder of its own).
+export CC=${CC:-clang} CXX=${CXX:-clang++}
 build=${QUILLSET_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLSET_SANITIZE="address;undefined" -DQUILLSET_BENCH=OFF -DQUILLSET_WERROR=ON > "$build.configure.log" 2>&1 \
