@@ -62,7 +62,7 @@ TEST(StartupFormWindows, TheSplashInTheMiddleAndThePreparingWindowBelowItOnTheSc
     EXPECT_DOUBLE_EQ(app.Find("ProgressBar").Value(), 0.5);
 
     if (c.picture) {
-      const auto [width, height] = *c.picture;
+      const int width = c.picture->first, height = c.picture->second;
       Rect splash = app.Find("SetupSplash").ScreenExtents();
       EXPECT_EQ(splash.x, (kScreenWidth - width) / 2);
       EXPECT_EQ(splash.y, (kScreenHeight - height) / 2);
