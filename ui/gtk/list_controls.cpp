@@ -174,13 +174,15 @@ class TreeView final : public ControlWidget {
                            !gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(widget), static_cast<int>(event->x),
                                                           static_cast<int>(event->y), &path, &column, nullptr, nullptr))
                          return FALSE;
+                       GtkTreeIter row;
+                       int image = -1;
+                       if (gtk_tree_model_get_iter(GTK_TREE_MODEL(tree->store_), &row, path))
+                         gtk_tree_model_get(GTK_TREE_MODEL(tree->store_), &row, kTreeImage, &image, -1);
                        gchar* text = gtk_tree_path_to_string(path);
-                       platform::NodePath node = PathOf(text);
-                       g_free(text);
                        gtk_tree_path_free(path);
-                       if (column == gtk_tree_view_get_column(GTK_TREE_VIEW(widget), kImageColumn) &&
-                           tree->HasImage(node))
-                         tree->MouseUpOnImage(node);
+                       if (column == gtk_tree_view_get_column(GTK_TREE_VIEW(widget), kImageColumn) && image >= 0)
+                         tree->MouseUpOnImage(PathOf(text));
+                       g_free(text);
                        return FALSE;
                      }),
                      this);
@@ -267,17 +269,6 @@ class TreeView final : public ControlWidget {
     cairo_surface_t*& image = images_[static_cast<size_t>(index)];
     if (!image) image = DrawComponentImage(index, scale);
     return image;
-  }
-
-  bool HasImage(const platform::NodePath& path) const {
-    const std::vector<platform::TreeNode>* nodes = &view().Nodes();
-    const platform::TreeNode* node = nullptr;
-    for (size_t index : path) {
-      if (index >= nodes->size()) return false;
-      node = &(*nodes)[index];
-      nodes = &node->children;
-    }
-    return node && node->data != 0;
   }
 
   void MouseUpOnImage(const platform::NodePath& path) {
