@@ -11,67 +11,67 @@ namespace {
 constexpr std::array<std::string_view, 3> kLanguages = {"English", "German", "French"};
 
 struct Row {
-  int id;
+  ResourceString id;
   std::array<std::string_view, kLanguages.size()> texts;
 };
 
 // By resource number; German and French in Windows-1252.
 constexpr Row kRows[] = {
-    {65088, {"At least one delete mode must be selected",
+    {kResDeleteMode, {"At least one delete mode must be selected",
      "Mindestens ein L\xF6schmodus muss gew\xE4hlt sein",
      "Au moins un mode de suppression doit \xEAtre s\xE9lectionn\xE9"}},
-    {65089, {"A target folder must be specified for files that are being installed.\rThe value $TARGETDIR$ represents the destination folder chosen by the user.",
+    {kResTargetFolder, {"A target folder must be specified for files that are being installed.\rThe value $TARGETDIR$ represents the destination folder chosen by the user.",
      "F\xFCr die zu installierenden Dateien muss ein Zielordner angegeben werden.\rDer Wert $TARGETDIR$ steht f\xFCr den vom Benutzer gew\xE4hlten Zielordner.",
      "Un dossier cible doit \xEAtre indiqu\xE9 pour les fichiers install\xE9s.\rLa valeur $TARGETDIR$ repr\xE9sente le dossier de destination choisi par l'utilisateur."}},
-    {65090, {"Variable not defined: ",
+    {kResVariableNotDefined, {"Variable not defined: ",
      "Variable nicht definiert: ",
      "Variable non d\xE9" "finie : "}},
-    {65091, {"Syntax error in expression. Please review the help topic \"Evaluate Expression\" for the correct syntax.",
+    {kResExpressionSyntax, {"Syntax error in expression. Please review the help topic \"Evaluate Expression\" for the correct syntax.",
      "Syntaxfehler im Ausdruck. Die richtige Syntax beschreibt das Hilfethema \"Evaluate Expression\".",
      "Erreur de syntaxe dans l'expression. La rubrique d'aide \"Evaluate Expression\" d\xE9" "crit la syntaxe correcte."}},
-    {65092, {"LABEL undefined: ",
+    {kResLabelUndefined, {"LABEL undefined: ",
      "LABEL nicht definiert: ",
      "LABEL non d\xE9" "fini : "}},
-    {65093, {"Dialog name not specified",
+    {kResDialogName, {"Dialog name not specified",
      "Kein Dialogname angegeben",
      "Nom de bo\xEEte de dialogue non indiqu\xE9"}},
-    {65094, {"Statements other than DISPLAY DIALOG not allowed inside WIZARD LOOP",
+    {kResWizardLoopContent, {"Statements other than DISPLAY DIALOG not allowed inside WIZARD LOOP",
      "In WIZARD LOOP sind nur DISPLAY DIALOG-Anweisungen erlaubt",
      "Seules les instructions DISPLAY DIALOG sont permises dans WIZARD LOOP"}},
-    {65112, {"Script compiled successfully",
+    {kResCompiledSuccessfully, {"Script compiled successfully",
      "Skript erfolgreich kompiliert",
      "Script compil\xE9 avec succ\xE8s"}},
-    {65113, {"LABEL statements cannot be nested inside loops/conditionals",
+    {kResLabelNested, {"LABEL statements cannot be nested inside loops/conditionals",
      "LABEL-Anweisungen d\xFCrfen nicht in Schleifen oder Bedingungen stehen",
      "Les instructions LABEL ne peuvent pas \xEAtre imbriqu\xE9" "es dans des boucles ou des conditions"}},
-    {65114, {"Insufficient END statements",
+    {kResInsufficientEnds, {"Insufficient END statements",
      "Zu wenige END-Anweisungen",
      "Instructions END insuffisantes"}},
-    {65115, {"Too many END statements",
+    {kResTooManyEnds, {"Too many END statements",
      "Zu viele END-Anweisungen",
      "Trop d'instructions END"}},
-    {65116, {"LABEL re-defined: ",
+    {kResLabelRedefined, {"LABEL re-defined: ",
      "LABEL erneut definiert: ",
      "LABEL red\xE9" "fini : "}},
-    {65117, {"Web Media Block name must be a legal file name",
+    {kResWebMediaName, {"Web Media Block name must be a legal file name",
      "Der Name eines Web-Medienblocks muss ein g\xFCltiger Dateiname sein",
      "Le nom d'un bloc de m\xE9" "dia web doit \xEAtre un nom de fichier valide"}},
-    {65118, {"Web Media Block must have at least one download URL",
+    {kResWebMediaUrl, {"Web Media Block must have at least one download URL",
      "Ein Web-Medienblock braucht mindestens eine Download-URL",
      "Un bloc de m\xE9" "dia web doit avoir au moins une URL de t\xE9l\xE9" "chargement"}},
-    {65119, {"Variable required",
+    {kResVariableRequired, {"Variable required",
      "Variable erforderlich",
      "Variable requise"}},
-    {65120, {"The archive file was not found",
+    {kResArchiveNotFound, {"The archive file was not found",
      "Die Archivdatei wurde nicht gefunden",
      "Le fichier d'archive est introuvable"}},
-    {65121, {"Illegal path used in a wildcard expression",
+    {kResArchiveIllegalPath, {"Illegal path used in a wildcard expression",
      "Unzul\xE4ssiger Pfad in einem Platzhalterausdruck",
      "Chemin non autoris\xE9 dans une expression g\xE9n\xE9rique"}},
-    {65122, {"The archive cannot be opened: unsupported archive or incorrect password",
+    {kResArchiveCannotOpen, {"The archive cannot be opened: unsupported archive or incorrect password",
      "Das Archiv kann nicht ge\xF6" "ffnet werden: nicht unterst\xFCtztes Archiv oder falsches Kennwort",
      "Impossible d'ouvrir l'archive : archive non prise en charge ou mot de passe incorrect"}},
-    {65123, {"General failure opening archive",
+    {kResArchiveGeneralFailure, {"General failure opening archive",
      "Allgemeiner Fehler beim \xD6" "ffnen des Archivs",
      "\xC9" "chec g\xE9n\xE9ral \xE0 l'ouverture de l'archive"}},
 };
@@ -88,7 +88,7 @@ void ResourceStrings::SetLanguage(std::string_view language_name) {
 }
 
 std::string ResourceStrings::Get(int id) const {
-  const Row* row = std::find_if(std::begin(kRows), std::end(kRows), [id](const Row& r) { return r.id == id; });
+  const Row* row = std::find_if(std::begin(kRows), std::end(kRows), [id](const Row& r) { return static_cast<int>(r.id) == id; });
   if (row == std::end(kRows)) return {};
   return std::string(row->texts[static_cast<size_t>(language_.load(std::memory_order_relaxed))]);
 }
